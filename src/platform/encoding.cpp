@@ -41,6 +41,31 @@ std::string base64UrlEncode(const std::vector<unsigned char>& bytes) {
   return text;
 }
 
+bool base64UrlDecode(const std::string& text, std::vector<unsigned char>& bytes) {
+  // One leftover character cannot carry a whole byte.
+  if (text.size() % 4 == 1) return false;
+  bytes.clear();
+  bytes.reserve(text.size() / 4 * 3 + 2);
+  unsigned group = 0;
+  int bits = 0;
+  for (const char c : text) {
+    int value;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') value = c - '0' + 52;
+    else if (c == '-') value = 62;
+    else if (c == '_') value = 63;
+    else return false;
+    group = (group << 6) | static_cast<unsigned>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<unsigned char>((group >> bits) & 0xFF));
+    }
+  }
+  return true;
+}
+
 std::string randomToken(std::int32_t count) {
   if (count <= 0) return {};
   std::vector<unsigned char> bytes(static_cast<std::size_t>(count));

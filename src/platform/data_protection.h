@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Protects secrets stored in the user's files so that only this user can read them back: AES-256-GCM under a
+// per-user key kept in the user data folder with mode 0600.
+namespace zarn {
+
+/// The protected text form of `plain`: a fixed prefix, then base64url of nonce, ciphertext and tag.
+/// Empty when no key can be had or encryption fails; the secret is then never written in the clear.
+std::string protectForCurrentUser(const std::string& plain);
+
+/// True when `text` is in the protected form (it starts with the prefix no plain token has).
+bool isProtectedText(const std::string& text);
+
+/// The plain secret, or nothing when the text is damaged or was protected with another key.
+std::optional<std::string> unprotectForCurrentUser(const std::string& text);
+
+} // namespace zarn
