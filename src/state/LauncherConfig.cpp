@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -28,10 +27,14 @@ constexpr const char* kConfigPlaceholders =
 constexpr const char* kDefaultDownloadsFolder = "downloads";
 constexpr std::string_view kPlatformParameter = "platform=";
 
+/// The file's bytes; "" when it cannot be read. Stream reads report a folder as a failed read, not a throw.
 std::string readWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string content;
+  char block[64 * 1024];
+  while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) return {};
+  return content;
 }
 
 std::string resolveDownloadsFolder(const std::string& launcherFolder, std::string value) {
