@@ -5,17 +5,20 @@
 // Finding, starting and detecting the editor's process.
 namespace zarn {
 
-/// The editor executable in "editor/", "bin/" or the folder itself, the first regular file wins; "" when none.
+/// The editor executable in "editor/", "bin/" or the folder itself, the first regular file wins (symbolic links
+/// followed); "" when none.
 std::string findEditorExecutableIn(const std::string& folder);
 
-/// True when a live process with the editor's executable name exists (letter case ignored).
+/// True when a live process with the editor's executable name exists (letter case ignored), whoever started it.
 bool isEditorRunning();
 
-/// Starts the editor detached on `argument` in `workingFolder`. On failure returns false and sets `error`.
+/// Starts the editor detached on `argument` (left out when empty) in `workingFolder` (empty: the launcher's
+/// current folder). The launcher keeps no handle and does not wait. On failure returns false and sets `error`
+/// to a text for the user; on success `error` is left as it was.
 bool launchEditor(const std::string& executable, const std::string& argument, const std::string& workingFolder,
                   std::string& error);
 
-/// `argument` quoted for a command line the way the platform's argument parser reads it back.
+/// `argument` in double quotes, escaped the way a Windows program splits its command line back into arguments.
 std::string quoteCommandLineArgument(const std::string& argument);
 
 } // namespace zarn
