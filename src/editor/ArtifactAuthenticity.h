@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace zarn {
+
+class EditorUpdateManager;
+
+/// Asks the update server (the host and port of the manager's manifest URL) whether `sha256` belongs to a genuine
+/// artifact. True only for status 200 with a JSON object whose "genuine" is the boolean true; otherwise false with
+/// the reason in `error`.
+bool verifyPackageAuthenticity(const EditorUpdateManager& manager, const std::string& sha256, std::string& error);
+
+} // namespace zarn

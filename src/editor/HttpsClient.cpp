@@ -1,0 +1,15 @@
+#include "editor/HttpsClient.h"
+
+namespace zarn {
+
+std::unique_ptr<httplib::SSLClient> makeHttpsClient(const std::string& host, std::uint32_t port,
+                                                    const RequestTimeouts& timeouts) {
+  auto client = std::make_unique<httplib::SSLClient>(host, static_cast<int>(port));
+  client->enable_server_certificate_verification(true);
+  client->set_follow_location(false);
+  client->set_connection_timeout(timeouts.connection);
+  client->set_read_timeout(timeouts.read);
+  return client;
+}
+
+} // namespace zarn

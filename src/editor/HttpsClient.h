@@ -1,0 +1,24 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The one way the editor's requests reach a server: a fresh verifying HTTPS client per request.
+namespace zarn {
+
+/// How long a request may wait to connect and, once connected, for each piece of the answer.
+struct RequestTimeouts {
+  std::chrono::milliseconds connection;
+  std::chrono::milliseconds read;
+};
+
+/// A client for one request: certificate and host name verified against the trusted roots, redirects not
+/// followed, no headers beyond the client's usual ones.
+std::unique_ptr<httplib::SSLClient> makeHttpsClient(const std::string& host, std::uint32_t port,
+                                                    const RequestTimeouts& timeouts);
+
+} // namespace zarn

@@ -1,0 +1,249 @@
+#include "editor/EditorUpdateManager.h"
+
+#include "editor/UpdateText.h"
+#include "platform/digest.h"
+
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* kPlaceholderMarker = "YOUR_";
+constexpr const char* kPackagePrefix = "telvor_editor_";
+constexpr const char* kPackageExtension = ".zip";
+constexpr const char* kPartSuffix = ".part";
+
+constexpr const char* kOfflineMessage = "Installed (offline mode)";
+constexpr const char* kNotConfiguredMessage = "Update server not configured. Please locate or install ZARN Editor.";
+constexpr const char* kInvalidManifestUrl = "The update manifest URL must be a valid https:// URL.";
+constexpr const char* kUnreachableMessage = "Could not reach the update server, and no local editor was found.";
+constexpr const char* kInvalidManifestJson = "The update manifest is not valid JSON.";
+constexpr const char* kMissingManifestField = "The update manifest is missing its version or url field.";
+constexpr const char* kInvalidPackageUrl = "The package URL in the update manifest must be a valid https:// URL.";
+constexpr const char* kCannotWriteDownloads = "Could not write to the downloads directory.";
+constexpr const char* kDownloadCancelled = "Download cancelled.";
+constexpr const char* kDownloadFailed = "The editor package download failed.";
+constexpr const char* kChecksumFailed = "The downloaded package failed its checksum verification.";
+constexpr const char* kCannotFinalize = "Could not finalize the downloaded package.";
+
+/// The size the server declared for the body; 0 when it declared none.
+std::uint64_t declaredLength(const httplib::Response& response) {
+  const std::string text = response.get_header_value("Content-Length");
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return length;
+}
+
+void deletePath(const std::string& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+} // namespace
+
+void EditorUpdateManager::runUpdate() {
+  if (manifestUrl_.empty() || manifestUrl_.find(kPlaceholderMarker) != std::string::npos) {
+    endOffline(kNotConfiguredMessage, EditorUpdateState::Idle);
+    return;
+  }
+
+  UpdateManifest manifest;
+  switch (fetchManifest(manifest)) {
+  case ManifestFetch::Received:
+    break;
+  case ManifestFetch::Unreachable:
+    endOffline(kUnreachableMessage, EditorUpdateState::Failed);
+    return;
+  case ManifestFetch::Failed:
+    return;
+  }
+
+  std::string host;
+  std::uint32_t port = 0;
+  std::string path;
+  if (!splitHttpsUrl(manifest.url, host, port, path)) {
+    setFailed(kInvalidPackageUrl);
+    return;
+  }
+  if (!findLocalEditor().empty() && installedVersion() == manifest.version) {
+    setState(EditorUpdateState::Installed, "Installed \u2014 version " + manifest.version);
+    return;
+  }
+
+  std::error_code ignored;
+  fs::create_directories(downloadsDirectory_, ignored);
+  const std::string packagePath =
+      (fs::path(downloadsDirectory_) / (kPackagePrefix + sanitizeForFileName(manifest.version) + kPackageExtension))
+          .string();
+  if (obtainPackage(manifest, packagePath) == PackageFate::Stop) return;
+  installPackage(manifest, packagePath);
+}
+
+EditorUpdateManager::ManifestFetch EditorUpdateManager::fetchManifest(UpdateManifest& manifest) {
+  std::string host;
+  std::uint32_t port = 0;
+  std::string path;
+  if (!splitHttpsUrl(manifestUrl_, host, port, path)) {
+    setFailed(kInvalidManifestUrl);
+    return ManifestFetch::Failed;
+  }
+
+  const auto client = makeHttpsClient(host, port, options_.manifest);
+  const httplib::Result result = client->Get(path);
+  if (!result) return ManifestFetch::Unreachable;
+  if (result->status != 200) {
+    setFailed("The update server returned HTTP " + std::to_string(result->status) + " for the manifest.");
+    return ManifestFetch::Failed;
+  }
+  switch (parseUpdateManifest(result->body, manifest)) {
+  case ManifestParse::Valid:
+    return ManifestFetch::Received;
+  case ManifestParse::NotJson:
+    setFailed(kInvalidManifestJson);
+    return ManifestFetch::Failed;
+  case ManifestParse::MissingVersionOrUrl:
+    setFailed(kMissingManifestField);
+    return ManifestFetch::Failed;
+  }
+  return ManifestFetch::Failed;
+}
+
+EditorUpdateManager::PackageFate EditorUpdateManager::obtainPackage(const UpdateManifest& manifest,
+                                                                    const std::string& packagePath) {
+  std::error_code ec;
+  const bool present = fs::exists(fs::symlink_status(packagePath, ec));
+  if (present && !ec) {
+    if (manifest.sha256.empty() || sha256FileHex(packagePath) == manifest.sha256) return PackageFate::Install;
+    deletePath(packagePath);
+  }
+  return downloadPackage(manifest, packagePath);
+}
+
+EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const UpdateManifest& manifest,
+                                                                      const std::string& packagePath) {
+  {
+    std::lock_guard lock(mutex_);
+    state_ = EditorUpdateState::Downloading;
+    statusMessage_ = "Downloading editor " + manifest.version + "\u2026";
+    downloadedBytes_ = 0;
+    totalBytes_ = 0;
+    downloads_.insert(downloads_.begin(), DownloadEntry{manifest.version, packagePath});
+  }
+
+  std::string host;
+  std::uint32_t port = 0;
+  std::string path;
+  splitHttpsUrl(manifest.url, host, port, path);
+  const auto client = makeHttpsClient(host, port, options_.package);
+
+  const std::string partPath = packagePath + kPartSuffix;
+  std::ofstream part(partPath, std::ios::binary | std::ios::trunc);
+  if (!part.is_open()) {
+    failDownload(kCannotWriteDownloads);
+    return PackageFate::Stop;
+  }
+
+  // Progress is counted here rather than in the client's progress callback, which stays silent for a body sent
+  // in chunks without a declared length.
+  std::uint64_t declared = 0;
+  std::uint64_t received = 0;
+  const httplib::Result result = client->Get(
+      path,
+      [&](const httplib::Response& response) {
+        declared = declaredLength(response);
+        return true;
+      },
+      [&](const char* data, std::size_t size) {
+        if (!receivePackageData(part, data, size)) return false;
+        received += size;
+        return reportDownloadProgress(received, declared);
+      });
+  part.flush();
+  bool streamFailed = part.fail();
+  part.close();
+  streamFailed = streamFailed || part.fail();
+
+  if (cancelRequested_.load()) {
+    deletePath(partPath);
+    failDownload(kDownloadCancelled);
+    return PackageFate::Stop;
+  }
+  if (!result || result->status != 200 || streamFailed) {
+    deletePath(partPath);
+    failDownload(kDownloadFailed);
+    return PackageFate::Stop;
+  }
+  if (!manifest.sha256.empty() && sha256FileHex(partPath) != manifest.sha256) {
+    deletePath(partPath);
+    failDownload(kChecksumFailed);
+    return PackageFate::Stop;
+  }
+  std::error_code ec;
+  fs::rename(partPath, packagePath, ec);
+  if (ec) {
+    failDownload(kCannotFinalize);
+    return PackageFate::Stop;
+  }
+  std::lock_guard lock(mutex_);
+  if (!downloads_.empty()) downloads_.front().status = DownloadStatus::Downloaded;
+  return PackageFate::Install;
+}
+
+bool EditorUpdateManager::receivePackageData(std::ofstream& part, const char* data, std::size_t size) {
+  if (cancelRequested_.load()) return false;
+  part.write(data, static_cast<std::streamsize>(size));
+  return !part.fail();
+}
+
+bool EditorUpdateManager::reportDownloadProgress(std::uint64_t received, std::uint64_t total) {
+  std::lock_guard lock(mutex_);
+  downloadedBytes_ = received;
+  totalBytes_ = total;
+  if (!downloads_.empty()) {
+    downloads_.front().downloadedBytes = received;
+    downloads_.front().totalBytes = total;
+  }
+  return !cancelRequested_.load();
+}
+
+void EditorUpdateManager::setState(EditorUpdateState state, const std::string& message) {
+  std::lock_guard lock(mutex_);
+  state_ = state;
+  statusMessage_ = message;
+}
+
+void EditorUpdateManager::setFailed(const std::string& message) {
+  setState(EditorUpdateState::Failed, message);
+}
+
+void EditorUpdateManager::endOffline(const std::string& messageWithoutEditor, EditorUpdateState stateWithoutEditor) {
+  if (!findLocalEditor().empty()) {
+    setState(EditorUpdateState::InstalledOffline, kOfflineMessage);
+  } else {
+    setState(stateWithoutEditor, messageWithoutEditor);
+  }
+}
+
+void EditorUpdateManager::failDownload(const std::string& message) {
+  std::lock_guard lock(mutex_);
+  if (!downloads_.empty()) downloads_.front().status = DownloadStatus::Failed;
+  state_ = EditorUpdateState::Failed;
+  statusMessage_ = message;
+}
+
+void EditorUpdateManager::failInstall(const std::string& version, const std::string& message) {
+  std::lock_guard lock(mutex_);
+  for (DownloadEntry& entry : downloads_) {
+    if (entry.version == version) entry.status = DownloadStatus::Failed;
+  }
+  state_ = EditorUpdateState::Failed;
+  statusMessage_ = message;
+}
+
+} // namespace zarn

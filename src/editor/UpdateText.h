@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Small text rules of the update pipeline: URLs, package file names and the version file's line.
+namespace zarn {
+
+/// Splits an "https://" URL into host, port (443 unless given) and path (query included; "/" when absent).
+/// False for another scheme, an empty host or a port outside 1 to 65535; the outputs then mean nothing.
+bool splitHttpsUrl(const std::string& url, std::string& host, std::uint32_t& port, std::string& path);
+
+/// Keeps ASCII letters, digits, '-' and '.'; every other byte becomes '_'. The result is as long as the text.
+std::string sanitizeForFileName(const std::string& text);
+
+/// The file's first line without trailing line feeds, carriage returns and spaces; "" when it cannot be read.
+std::string readFirstLine(const std::string& path);
+
+} // namespace zarn
