@@ -1,0 +1,64 @@
+#pragma once
+
+#include "identity_provider/IdentityProvider.h"
+#include "signin/SignInManager.h"
+#include "state/LauncherSettings.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace zarn::test {
+
+/// A local identity provider trusted through SSL_CERT_FILE, a settings store and user data folder in a
+/// temporary folder, and an "xdg-open" of the test's choice first on PATH.
+class SignInFixture : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  /// "xdg-open" plays the browser: it follows the provider's redirect back to the listener.
+  void useFakeBrowser();
+  /// "xdg-open" only records the address it was given; see `takeOpenedUrl`.
+  void useRecordingBrowser();
+  /// The address handed to the recording "xdg-open" since the last call; "" when none came in time.
+  std::string takeOpenedUrl();
+
+  /// The local provider's endpoints.
+  OAuthEndpoints providerEndpoints() const;
+  /// A manager for the provider's client, on `settings`, talking to `endpoints`.
+  SignInManager& makeManager(const OAuthEndpoints& endpoints);
+  SignInManager& makeManager() { return makeManager(providerEndpoints()); }
+  /// Endpoints whose server presents a certificate that no trusted authority signed.
+  OAuthEndpoints untrustedEndpoints();
+
+  /// Polls the manager until `done` holds; false when it did not within a generous bound.
+  bool pollUntil(const std::function<bool()>& done);
+  /// Polls until the state differs from `state`.
+  bool pollWhile(SignInState state);
+
+  /// A fresh store read back from the settings file.
+  LauncherSettings reloadSettings() const;
+  std::string settingsPath() const { return (temp / "Launcher.conf").string(); }
+
+  TempDir temp;
+  ScopedEnvironment environment;
+  devtls::TlsFiles tls;
+  std::unique_ptr<identity::IdentityProvider> provider;
+  std::unique_ptr<identity::IdentityProvider> untrustedProvider;
+  std::unique_ptr<LauncherSettings> settings;
+  std::unique_ptr<SignInManager> manager;
+};
+
+/// The query parameters of an address, percent-decoded.
+std::map<std::string, std::string> queryParameters(const std::string& address);
+
+/// The port of an "http://host:port" address; 0 when there is none.
+int portOf(const std::string& address);
+
+} // namespace zarn::test

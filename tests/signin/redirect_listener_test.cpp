@@ -1,0 +1,226 @@
+#include "SignInFixture.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace zarn::test {
+namespace {
+
+const std::string kAnswerPage =
+    "<!DOCTYPE html><html><head><title>ZARN</title></head><body style=\"font-family:sans-serif;background:#0b1020;"
+    "color:#e8ecf4;display:flex;align-items:center;justify-content:center;height:100vh;margin:0\"><div "
+    "style=\"text-align:center\"><h2>Sign-in complete</h2><p>You can close this tab and return to ZARN "
+    "Launcher.</p></div></body></html>";
+
+constexpr const char* kMismatch = "The sign-in response did not match this launcher session.";
+constexpr const char* kNoCode = "Google did not return a sign-in code.";
+
+/// A manager whose browser only records the address, so that the test plays the redirect itself.
+class RedirectListenerTest : public SignInFixture {
+protected:
+  void SetUp() override {
+    SignInFixture::SetUp();
+    useRecordingBrowser();
+    makeManager();
+    begin();
+  }
+
+  void begin() {
+    manager->beginSignIn();
+    ASSERT_EQ(manager->state, SignInState::SigningIn);
+    std::map<std::string, std::string> query = queryParameters(takeOpenedUrl());
+    oauthState = query["state"];
+    listenerPort = portOf(query["redirect_uri"]);
+    ASSERT_GT(listenerPort, 0);
+  }
+
+  /// Requests `target` from the listener as the browser would.
+  httplib::Result visit(const std::string& target, int port = 0) {
+    httplib::Client browser("127.0.0.1", port ? port : listenerPort);
+    browser.set_url_encode(false);
+    return browser.Get(target.c_str());
+  }
+
+  std::string oauthState;
+  int listenerPort = 0;
+};
+
+struct RedirectCase {
+  const char* name;
+  /// The query after "/?"; "{state}" stands for the attempt's own state text.
+  std::string query;
+  std::string expectedError;
+};
+
+class RedirectRuleTest : public RedirectListenerTest, public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(RedirectRuleTest, StoresTheFailureForTheNextPoll) {
+  std::string query = GetParam().query;
+  const std::size_t placeholder = query.find("{state}");
+  if (placeholder != std::string::npos) query.replace(placeholder, 7, oauthState);
+
+  const httplib::Result answer = visit("/?" + query);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, kAnswerPage);
+
+  manager->poll();
+  EXPECT_EQ(manager->state, SignInState::SignedOut);
+  EXPECT_EQ(manager->errorMessage, GetParam().expectedError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RedirectRuleTest,
+    ::testing::Values(
+        RedirectCase{"Declined", "error=access_denied&state={state}",
+                     "Google sign-in was not completed (access_denied)."},
+        RedirectCase{"ErrorBeatsAValidCode", "code=abc&state={state}&error=server_error",
+                     "Google sign-in was not completed (server_error)."},
+        RedirectCase{"ErrorIsDecoded", "error=bad%20thing", "Google sign-in was not completed (bad thing)."},
+        RedirectCase{"WrongState", "code=abc&state=forged", kMismatch},
+        RedirectCase{"EmptyState", "code=abc&state=", kMismatch},
+        RedirectCase{"MissingState", "code=abc", kMismatch},
+        RedirectCase{"StateWithExtraByte", "code=abc&state={state}x", kMismatch},
+        RedirectCase{"EmptyCode", "code=&state={state}", kNoCode},
+        RedirectCase{"NoCode", "state={state}", kNoCode}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(RedirectListenerTest, AnswersEveryOutcomeWithTheSameFixedPage) {
+  const httplib::Result answer = visit("/?code=abc&state=" + oauthState);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html");
+  EXPECT_EQ(answer->body.size(), 334u);
+  EXPECT_EQ(answer->body, kAnswerPage);
+}
+
+TEST_F(RedirectListenerTest, OtherPathsGetNotFoundAndStoreNothing) {
+  for (const std::string& target :
+       {std::string("/favicon.ico"), "/callback?code=abc&state=" + oauthState, "//?code=abc&state=" + oauthState}) {
+    const httplib::Result answer = visit(target);
+    ASSERT_TRUE(answer) << target;
+    EXPECT_EQ(answer->status, 404) << target;
+  }
+  manager->poll();
+  EXPECT_EQ(manager->state, SignInState::SigningIn);
+  EXPECT_EQ(manager->errorMessage, "");
+}
+
+TEST_F(RedirectListenerTest, ACodeStopsTheListenerAndGoesToTheExchange) {
+  ASSERT_TRUE(visit("/?code=not-issued&state=" + oauthState));
+  manager->poll();
+  EXPECT_EQ(manager->state, SignInState::SigningIn);
+  EXPECT_EQ(manager->errorMessage, "");
+  EXPECT_FALSE(visit("/?code=again&state=" + oauthState)) << "the listener still answers";
+
+  // The provider never issued this code, so the exchange is refused.
+  ASSERT_TRUE(pollWhile(SignInState::SigningIn));
+  EXPECT_EQ(manager->errorMessage, "Google rejected the sign-in (token endpoint returned HTTP 400).");
+}
+
+TEST_F(RedirectListenerTest, ALaterRedirectReplacesAnEarlierFailure) {
+  ASSERT_TRUE(visit("/?error=access_denied&state=" + oauthState));
+  ASSERT_TRUE(visit("/?code=abc&state=forged"));
+  manager->poll();
+  EXPECT_EQ(manager->errorMessage, kMismatch);
+}
+
+TEST_F(RedirectListenerTest, TheListenerStaysUpAfterAFailure) {
+  ASSERT_TRUE(visit("/?error=access_denied&state=" + oauthState));
+  manager->poll();
+  EXPECT_EQ(manager->state, SignInState::SignedOut);
+
+  ASSERT_TRUE(visit("/?code=late&state=" + oauthState));
+  manager->poll();
+  ASSERT_TRUE(pollUntil([&] { return manager->errorMessage.find("HTTP 400") != std::string::npos; }));
+}
+
+TEST_F(RedirectListenerTest, ACodeAndAFailureTogetherStartTheExchangeThenShowTheFailure) {
+  ASSERT_TRUE(visit("/?code=abc&state=" + oauthState));
+  ASSERT_TRUE(visit("/?error=access_denied&state=" + oauthState));
+  manager->poll();
+  EXPECT_EQ(manager->state, SignInState::SignedOut);
+  EXPECT_EQ(manager->errorMessage, "Google sign-in was not completed (access_denied).");
+  EXPECT_FALSE(visit("/")) << "taking the code stops the listener";
+
+  // The exchange's own outcome arrives with a later poll.
+  ASSERT_TRUE(pollUntil([&] { return manager->errorMessage.find("HTTP 400") != std::string::npos; }));
+}
+
+TEST_F(RedirectListenerTest, ASecondSignInReplacesListenerAndState) {
+  const std::string firstState = oauthState;
+  const int firstPort = listenerPort;
+  begin();
+  EXPECT_NE(oauthState, firstState);
+  EXPECT_FALSE(visit("/?code=abc&state=" + firstState, firstPort)) << "the first listener still answers";
+
+  ASSERT_TRUE(visit("/?code=abc&state=" + firstState));
+  manager->poll();
+  EXPECT_EQ(manager->errorMessage, kMismatch);
+}
+
+TEST_F(RedirectListenerTest, CancelClosesTheListener) {
+  manager->cancel();
+  EXPECT_EQ(manager->state, SignInState::SignedOut);
+  EXPECT_FALSE(visit("/?code=abc&state=" + oauthState));
+  manager->poll();
+  EXPECT_EQ(manager->state, SignInState::SignedOut);
+  EXPECT_EQ(manager->errorMessage, "");
+}
+
+using ListenerStopTest = SignInFixture;
+
+TEST_F(ListenerStopTest, StoppingRightAfterOpeningReturns) {
+  // With no browser to start, opening returns at once, so that most stops come before the accept loop has
+  // started; none may hang.
+  environment.set("PATH", (temp / "bin").string());
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    makeManager();
+    manager->beginSignIn();
+    if (attempt % 3 == 0) {
+      manager->cancel();
+    } else if (attempt % 3 == 1) {
+      manager->beginSignIn();
+      manager->signOut();
+    }
+    manager.reset();
+  }
+}
+
+/// Lowers the limit of open descriptors to the lowest free one, so that the next socket cannot be made.
+class DescriptorLimit {
+public:
+  DescriptorLimit() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowestFree = dup(STDIN_FILENO);
+    close(lowestFree);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+  rlimit saved_{};
+};
+
+TEST_F(ListenerStopTest, AListenerThatCannotBindFailsTheAttempt) {
+  useRecordingBrowser();
+  makeManager();
+  // A first attempt that works, which also lets a sanitizer's runtime do its first checks of the listener's
+  // type while it may still open descriptors.
+  manager->beginSignIn();
+  manager->cancel();
+  {
+    DescriptorLimit limit;
+    manager->beginSignIn();
+  }
+  EXPECT_EQ(manager->state, SignInState::SignedOut);
+  EXPECT_EQ(manager->errorMessage, "Could not open the local sign-in listener.");
+}
+
+} // namespace
+} // namespace zarn::test

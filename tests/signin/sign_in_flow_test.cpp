@@ -1,0 +1,220 @@
+#include "SignInFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace zarn::test {
+namespace {
+
+using identity::Endpoint;
+using identity::Fault;
+
+using SignInFlowTest = SignInFixture;
+
+TEST_F(SignInFlowTest, InteractiveSignInReachesSignedInAndSavesTheAccount) {
+  useFakeBrowser();
+  SignInManager& signIn = makeManager();
+  signIn.beginSignIn();
+  ASSERT_EQ(signIn.state, SignInState::SigningIn);
+
+  ASSERT_TRUE(pollWhile(SignInState::SigningIn));
+  EXPECT_EQ(signIn.state, SignInState::SignedIn);
+  EXPECT_EQ(signIn.errorMessage, "");
+  EXPECT_EQ(signIn.userName, "Dev User");
+  EXPECT_EQ(signIn.userEmail, "dev.user@example.test");
+
+  LauncherSettings stored = reloadSettings();
+  EXPECT_EQ(stored.userName(), "Dev User");
+  EXPECT_EQ(stored.userEmail(), "dev.user@example.test");
+  ASSERT_FALSE(stored.refreshToken().empty());
+  EXPECT_EQ(readFile(settingsPath()).find(stored.refreshToken()), std::string::npos)
+      << "the refresh token is stored in the clear";
+
+  // The stored token is the one the provider handed out: a later start restores with it.
+  *settings = stored;
+  SignInManager& nextStart = makeManager();
+  EXPECT_EQ(nextStart.userName, "Dev User");
+  nextStart.restoreSession();
+  ASSERT_TRUE(pollWhile(SignInState::Restoring));
+  EXPECT_EQ(nextStart.state, SignInState::SignedIn);
+}
+
+TEST_F(SignInFlowTest, RestoreKeepsTheStoredTokenAndWritesTheAccount) {
+  const std::string refreshToken = provider->issueRefreshToken();
+  settings->setRefreshToken(refreshToken);
+  SignInManager& signIn = makeManager();
+  signIn.restoreSession();
+  EXPECT_EQ(signIn.state, SignInState::Restoring);
+
+  ASSERT_TRUE(pollWhile(SignInState::Restoring));
+  EXPECT_EQ(signIn.state, SignInState::SignedIn);
+  EXPECT_EQ(signIn.userEmail, "dev.user@example.test");
+  const LauncherSettings stored = reloadSettings();
+  EXPECT_EQ(stored.refreshToken(), refreshToken);
+  EXPECT_EQ(stored.userName(), "Dev User");
+  EXPECT_EQ(stored.userEmail(), "dev.user@example.test");
+}
+
+TEST_F(SignInFlowTest, RestoreWithoutAStoredTokenOnlySignsOut) {
+  useRecordingBrowser();
+  SignInManager& signIn = makeManager();
+  signIn.beginSignIn();
+  const std::map<std::string, std::string> query = queryParameters(takeOpenedUrl());
+  httplib::Client browser("127.0.0.1", portOf(query.at("redirect_uri")));
+  ASSERT_TRUE(browser.Get("/?error=access_denied"));
+  signIn.poll();
+  ASSERT_FALSE(signIn.errorMessage.empty());
+
+  signIn.restoreSession();
+  EXPECT_EQ(signIn.state, SignInState::SignedOut);
+  EXPECT_EQ(signIn.errorMessage, "Google sign-in was not completed (access_denied).");
+}
+
+TEST_F(SignInFlowTest, AnAnswerWithoutARefreshTokenKeepsTheStoredOne) {
+  settings->setRefreshToken("earlier-token");
+  provider->setFault(Endpoint::Token, Fault::withoutField("refresh_token"));
+  useFakeBrowser();
+  SignInManager& signIn = makeManager();
+  signIn.beginSignIn();
+  ASSERT_TRUE(pollWhile(SignInState::SigningIn));
+  EXPECT_EQ(signIn.state, SignInState::SignedIn);
+  EXPECT_EQ(reloadSettings().refreshToken(), "earlier-token");
+}
+
+TEST_F(SignInFlowTest, AnAccountWithoutANameSignsIn) {
+  provider->setFault(Endpoint::UserInfo, Fault::withoutField("name"));
+  settings->setRefreshToken(provider->issueRefreshToken());
+  SignInManager& signIn = makeManager();
+  signIn.restoreSession();
+  ASSERT_TRUE(pollWhile(SignInState::Restoring));
+  EXPECT_EQ(signIn.state, SignInState::SignedIn);
+  EXPECT_EQ(signIn.userName, "");
+  EXPECT_EQ(signIn.userEmail, "dev.user@example.test");
+}
+
+TEST_F(SignInFlowTest, SignOutForgetsTheAccountAndSaves) {
+  settings->setRefreshToken(provider->issueRefreshToken());
+  settings->setUserName("Dev User");
+  settings->setUserEmail("dev.user@example.test");
+  settings->setDefaultLocation("/projects");
+  ASSERT_TRUE(settings->save());
+  SignInManager& signIn = makeManager();
+  signIn.restoreSession();
+  ASSERT_TRUE(pollWhile(SignInState::Restoring));
+  ASSERT_EQ(signIn.state, SignInState::SignedIn);
+
+  signIn.signOut();
+  EXPECT_EQ(signIn.state, SignInState::SignedOut);
+  EXPECT_EQ(signIn.userName, "");
+  EXPECT_EQ(signIn.userEmail, "");
+  const LauncherSettings stored = reloadSettings();
+  EXPECT_EQ(stored.refreshToken(), "");
+  EXPECT_EQ(stored.userName(), "");
+  EXPECT_EQ(stored.userEmail(), "");
+  EXPECT_EQ(stored.defaultLocation(), "/projects");
+}
+
+enum class Reach { Provider, UntrustedTokenEndpoint, UntrustedUserInfoEndpoint };
+
+struct FailureCase {
+  const char* name;
+  Endpoint endpoint;
+  Fault fault;
+  Reach reach;
+  /// The text after an interactive sign-in and after a restore.
+  std::string signInError;
+  std::string restoreError;
+};
+
+constexpr const char* kUnexpectedToken = "Google returned an unexpected token response.";
+constexpr const char* kNoAccessToken = "Google did not return an access token.";
+constexpr const char* kTokenUnreachable = "Could not reach Google's token endpoint. Check your connection.";
+constexpr const char* kSessionInvalid = "The stored session is no longer valid.";
+
+const FailureCase kFailureCases[] = {
+    {"TokenStatus400", Endpoint::Token, Fault::withStatus(400), Reach::Provider,
+     "Google rejected the sign-in (token endpoint returned HTTP 400).", kSessionInvalid},
+    {"TokenStatus503", Endpoint::Token, Fault::withStatus(503), Reach::Provider,
+     "Google rejected the sign-in (token endpoint returned HTTP 503).", kSessionInvalid},
+    {"TokenEmptyBody", Endpoint::Token, Fault::withBody(""), Reach::Provider, kUnexpectedToken, kUnexpectedToken},
+    {"TokenArray", Endpoint::Token, Fault::withBody("[]"), Reach::Provider, kUnexpectedToken, kUnexpectedToken},
+    {"TokenBrokenJson", Endpoint::Token, Fault::withBody("{\"access_token\":"), Reach::Provider,
+     kUnexpectedToken, kUnexpectedToken},
+    {"TokenWithoutAccessToken", Endpoint::Token, Fault::withoutField("access_token"), Reach::Provider,
+     kNoAccessToken, kNoAccessToken},
+    {"TokenNumericAccessToken", Endpoint::Token, Fault::withBody("{\"access_token\":5}"), Reach::Provider,
+     kNoAccessToken, kNoAccessToken},
+    {"TokenUnreachable", Endpoint::Token, Fault{}, Reach::UntrustedTokenEndpoint, kTokenUnreachable,
+     kTokenUnreachable},
+    {"UserInfoStatus401", Endpoint::UserInfo, Fault::withStatus(401), Reach::Provider,
+     "Google refused the userinfo request (HTTP 401).", "Google refused the userinfo request (HTTP 401)."},
+    {"UserInfoBrokenJson", Endpoint::UserInfo, Fault::withBody("{\"email\""), Reach::Provider,
+     "Google returned an unexpected userinfo response.", "Google returned an unexpected userinfo response."},
+    {"UserInfoWithoutEmail", Endpoint::UserInfo, Fault::withoutField("email"), Reach::Provider,
+     "Google did not return an account email.", "Google did not return an account email."},
+    {"UserInfoUnreachable", Endpoint::UserInfo, Fault{}, Reach::UntrustedUserInfoEndpoint,
+     "Could not reach Google's userinfo endpoint.", "Could not reach Google's userinfo endpoint."},
+};
+
+class SignInFailureTest : public SignInFixture, public ::testing::WithParamInterface<FailureCase> {
+protected:
+  SignInManager& makeFailingManager() {
+    provider->setFault(GetParam().endpoint, GetParam().fault);
+    OAuthEndpoints endpoints = providerEndpoints();
+    if (GetParam().reach != Reach::Provider) {
+      const OAuthEndpoints untrusted = untrustedEndpoints();
+      if (GetParam().reach == Reach::UntrustedTokenEndpoint) endpoints.tokenPort = untrusted.tokenPort;
+      if (GetParam().reach == Reach::UntrustedUserInfoEndpoint) endpoints.userInfoPort = untrusted.userInfoPort;
+    }
+    return makeManager(endpoints);
+  }
+};
+
+TEST_P(SignInFailureTest, InteractiveSignInShowsTheTextAndStoresNothing) {
+  useFakeBrowser();
+  SignInManager& signIn = makeFailingManager();
+  signIn.beginSignIn();
+  ASSERT_TRUE(pollWhile(SignInState::SigningIn));
+  EXPECT_EQ(signIn.state, SignInState::SignedOut);
+  EXPECT_EQ(signIn.errorMessage, GetParam().signInError);
+  EXPECT_FALSE(std::filesystem::exists(settingsPath()));
+}
+
+TEST_P(SignInFailureTest, RestoreShowsTheTextAndKeepsTheStoredAccount) {
+  settings->setRefreshToken(provider->issueRefreshToken());
+  settings->setUserName("Earlier Name");
+  settings->setUserEmail("earlier@example.test");
+  ASSERT_TRUE(settings->save());
+  const std::string savedFile = readFile(settingsPath());
+
+  SignInManager& signIn = makeFailingManager();
+  signIn.restoreSession();
+  ASSERT_TRUE(pollWhile(SignInState::Restoring));
+  EXPECT_EQ(signIn.state, SignInState::SignedOut);
+  EXPECT_EQ(signIn.errorMessage, GetParam().restoreError);
+  EXPECT_EQ(signIn.userName, "Earlier Name");
+  EXPECT_EQ(signIn.userEmail, "earlier@example.test");
+  EXPECT_EQ(readFile(settingsPath()), savedFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SignInFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(SignInFlowTest, ARevokedRefreshTokenIsNoLongerValid) {
+  settings->setRefreshToken("revoked-token");
+  SignInManager& signIn = makeManager();
+  signIn.restoreSession();
+  ASSERT_TRUE(pollWhile(SignInState::Restoring));
+  EXPECT_EQ(signIn.errorMessage, kSessionInvalid);
+}
+
+TEST_F(SignInFlowTest, AProviderDeclineEndsTheInteractiveSignIn) {
+  provider->setAuthorizationError("access_denied");
+  useFakeBrowser();
+  SignInManager& signIn = makeManager();
+  signIn.beginSignIn();
+  ASSERT_TRUE(pollWhile(SignInState::SigningIn));
+  EXPECT_EQ(signIn.errorMessage, "Google sign-in was not completed (access_denied).");
+}
+
+} // namespace
+} // namespace zarn::test
