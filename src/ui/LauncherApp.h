@@ -1,0 +1,102 @@
+#pragma once
+
+#include "editor/EditorUpdateManager.h"
+#include "platform/folders.h"
+#include "signin/OAuthEndpoints.h"
+#include "signin/SignInManager.h"
+#include "state/LauncherConfig.h"
+#include "state/LauncherSettings.h"
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zarn {
+
+enum class LauncherPage : std::int32_t {
+  Projects = 0,
+  Installs = 1,
+  Downloads = 2,
+};
+
+enum class ProjectSortColumn : std::int32_t {
+  None = 0,
+  Name = 1,
+  Platform = 2,
+  EditorVersion = 3,
+};
+
+/// Where the application finds its files and services. The defaults are the real ones; tests point them at a
+/// temporary folder and a local sign-in provider.
+struct LauncherAppOptions {
+  /// The folder of the configuration file and the welcome picture; "" when it cannot be determined.
+  std::string launcherFolder = launcherDirectory();
+  OAuthEndpoints signInEndpoints;
+};
+
+/// The welcome picture as the renderer holds it.
+struct ShowcaseTexture {
+  ImTextureID id{};
+  int width = 0;
+  int height = 0;
+};
+
+/// The one application object: owns the configuration, the settings, the sign-in and update managers and every
+/// piece of UI state, and draws the whole window once per frame. UI thread only; built before the window exists
+/// and destroyed after it is gone.
+class LauncherApp {
+public:
+  LauncherApp();
+  explicit LauncherApp(LauncherAppOptions options);
+  ~LauncherApp();
+  LauncherApp(const LauncherApp&) = delete;
+  LauncherApp& operator=(const LauncherApp&) = delete;
+
+  /// Takes over background results, chooses the screen, draws it and the modals. Between the host's begin and
+  /// present calls.
+  void drawFrame();
+  void drawMainLayout();
+
+  void continuePendingOpen();
+  void drawModals();
+  void drawProjectsPage();
+  void drawInstallsPage();
+  void drawDownloadsPage();
+  void drawWelcomeScreen();
+  void drawNotConfiguredScreen();
+  void loadShowcaseImage();
+  void drawSidebar();
+
+  std::unique_ptr<LauncherConfig> config;
+  std::unique_ptr<LauncherSettings> settings;
+  /// Both managers exist exactly when the configuration is usable.
+  std::unique_ptr<SignInManager> signIn;
+  std::unique_ptr<EditorUpdateManager> updateManager;
+  LauncherPage currentPage = LauncherPage::Projects;
+  bool updateCheckStarted = false;
+  bool autoSignInTried = false;
+  char searchText[128] = {};
+  bool favoritesFirst = false;
+  ProjectSortColumn sortColumn = ProjectSortColumn::None;
+  bool sortAscending = true;
+  bool newProjectRequested = false;
+  char newProjectName[160] = {};
+  char newProjectLocation[1024] = {};
+  std::string newProjectError;
+  bool openErrorRequested = false;
+  std::string openErrorText;
+  std::string pendingOpenPath;
+  std::string statusBanner;
+  std::int64_t lastLaunchTime = 0;
+  std::unique_ptr<ShowcaseTexture> showcaseTexture;
+  bool showcaseLoadTried = false;
+
+  /// The folder the configuration and the welcome picture were looked up in.
+  const std::string launcherFolder;
+  /// Seconds the welcome screen has been shown in this run; drives its spinner.
+  float welcomeClock = 0.0f;
+};
+
+} // namespace zarn

@@ -1,0 +1,362 @@
+#include "ui/host/UiHost.h"
+
+#include "ui/host/DrawDataSnapshot.h"
+#include "ui/host/FrameCanvas.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace zarn {
+namespace {
+
+/// Frame interval while the user interacts; vsync cannot be relied on for pacing (it does nothing under a
+/// virtual display).
+constexpr double kInputFrameSeconds = 1.0 / 60.0;
+/// Frame interval while only an animation moves (a spinner, the start-up fade): smooth enough for them, and half
+/// the rendering cost where the GPU is a software one.
+constexpr double kAnimationFrameSeconds = 1.0 / 30.0;
+/// Longest sleep while nothing happens, so that progress published by worker threads still shows.
+constexpr double kIdleWaitSeconds = 0.25;
+/// How long after the last input event frames stay at the active rate: hover and press states settle over a
+/// few frames after the mouse stops.
+constexpr double kInputSettleSeconds = 0.5;
+constexpr const char* kGlslVersion = "#version 130";
+
+/// Fonts tried when the launcher found none of its own, best first.
+constexpr const char* kSystemFontCandidates[] = {
+    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+
+std::string lastGlfwError;
+
+void rememberGlfwError(int, const char* description) { lastGlfwError = description ? description : ""; }
+
+bool isRegularFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+std::string resolveFontPath(const char* requested) {
+  if (requested && isRegularFile(requested)) {
+    return requested;
+  }
+  for (const char* candidate : kSystemFontCandidates) {
+    if (isRegularFile(candidate)) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+/// Screens that report less than 96 dpi (virtual displays often say 72) would shrink the text below
+/// legibility, so the scale never goes under 1.
+float atLeastOne(float scale) { return scale > 1.0f ? scale : 1.0f; }
+
+float monitorScale() {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  float x = 1.0f;
+  float y = 1.0f;
+  if (monitor) {
+    glfwGetMonitorContentScale(monitor, &x, &y);
+  }
+  return atLeastOne(x);
+}
+
+std::string glfwFailure(const char* what) {
+  std::string text = what;
+  if (!lastGlfwError.empty()) {
+    text += ": " + lastGlfwError;
+  }
+  return text;
+}
+
+} // namespace
+
+struct UiHost::State {
+  GLFWwindow* window = nullptr;
+  UiIntegration integration;
+  bool deviceObjectsReady = false;
+  bool glfwBackendReady = false;
+  bool glBackendReady = false;
+  double lastFrameTime = 0.0;
+  double activeUntil = 0.0;
+  bool animating = false;
+  /// Set when the window's pixels must be drawn again although the frame did not change (expose, resize,
+  /// new font texture).
+  bool forceRedraw = true;
+  DrawDataSnapshot shown;
+  DrawDataSnapshot scratch;
+  std::unique_ptr<FrameCanvas> canvas;
+  std::vector<GLuint> textures;
+
+  void noteInput() { activeUntil = glfwGetTime() + kInputSettleSeconds; }
+
+  static State& of(GLFWwindow* window) { return *static_cast<State*>(glfwGetWindowUserPointer(window)); }
+
+  // Installed before Dear ImGui's back end, which chains to them, so that every input event keeps the frame
+  // rate up for a moment.
+  void installCallbacks() {
+    glfwSetWindowUserPointer(window, this);
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { of(w).noteInput(); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { of(w).noteInput(); });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { of(w).noteInput(); });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { of(w).noteInput(); });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { of(w).noteInput(); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { of(w).noteInput(); });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { of(w).noteInput(); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { of(w).forceRedraw = true; });
+    glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) {
+      of(w).forceRedraw = true;
+      of(w).noteInput();
+    });
+    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { of(w).noteInput(); });
+  }
+
+  void uploadFontAtlas() {
+    // The first upload creates every renderer object; later ones replace only the font texture.
+    if (!deviceObjectsReady) {
+      deviceObjectsReady = ImGui_ImplOpenGL3_CreateDeviceObjects();
+    } else {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    forceRedraw = true;
+  }
+
+  ImTextureID createTexture(const unsigned char* rgba, int width, int height) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) {
+      return ImTextureID{};
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    textures.push_back(texture);
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+  }
+
+  void releaseTexture(ImTextureID id) {
+    const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+    const auto found = std::find(textures.begin(), textures.end(), texture);
+    if (found == textures.end()) {
+      return;
+    }
+    glDeleteTextures(1, &texture);
+    textures.erase(found);
+  }
+
+  void fillIntegration(const char* requestedFont, float scale) {
+    integration.context = ImGui::GetCurrentContext();
+    integration.fontPath = resolveFontPath(requestedFont);
+    integration.initialScale = scale;
+    integration.uploadFontAtlas = [this] { uploadFontAtlas(); };
+    integration.createTexture = [this](const unsigned char* rgba, int width, int height) {
+      return createTexture(rgba, width, height);
+    };
+    integration.releaseTexture = [this](ImTextureID id) { releaseTexture(id); };
+  }
+
+  /// Sleeps until the next frame is due: one frame interval while the user interacts or something animates,
+  /// otherwise until an event arrives or the idle interval ends.
+  void waitForNextFrame() {
+    const double now = glfwGetTime();
+    // A minimised window shows nothing, so nothing moves there either.
+    const bool visible = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_FALSE;
+    if (visible && (animating || now < activeUntil)) {
+      const double interval = now < activeUntil ? kInputFrameSeconds : kAnimationFrameSeconds;
+      const double due = lastFrameTime + interval;
+      if (due > now) {
+        glfwWaitEventsTimeout(due - now);
+      } else {
+        glfwPollEvents();
+      }
+      return;
+    }
+    glfwWaitEventsTimeout(kIdleWaitSeconds);
+  }
+};
+
+UiHost::UiHost() : state_(std::make_unique<State>()) {}
+
+UiHost::~UiHost() {
+  if (state_->window) {
+    shutdown();
+  }
+}
+
+bool UiHost::initialize(const UiHostDesc& desc, std::string* error) {
+  auto fail = [&](std::string text) {
+    if (error) {
+      *error = std::move(text);
+    }
+    return false;
+  };
+  lastGlfwError.clear();
+  glfwSetErrorCallback(rememberGlfwError);
+  if (!glfwInit()) {
+    return fail(glfwFailure("No display could be opened"));
+  }
+
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHint(GLFW_RESIZABLE, desc.resizable ? GLFW_TRUE : GLFW_FALSE);
+  // The four sizes are design lengths: scaled here like every other length of the UI.
+  const float scale = monitorScale();
+  const auto scaled = [scale](std::int32_t length) { return static_cast<int>(static_cast<float>(length) * scale); };
+  GLFWwindow* window =
+      glfwCreateWindow(scaled(desc.width), scaled(desc.height), desc.title ? desc.title : "", nullptr, nullptr);
+  if (!window) {
+    std::string text = glfwFailure("No window with an OpenGL 3 context could be created");
+    glfwTerminate();
+    return fail(std::move(text));
+  }
+  state_->window = window;
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  glfwSetWindowSizeLimits(window, scaled(desc.minWidth), scaled(desc.minHeight), GLFW_DONT_CARE, GLFW_DONT_CARE);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  // A blinking caret would need frames at a steady rate; a steady caret lets an idle window sleep.
+  io.ConfigInputTextCursorBlink = false;
+
+  state_->installCallbacks();
+  state_->glfwBackendReady = ImGui_ImplGlfw_InitForOpenGL(window, true);
+  state_->glBackendReady = state_->glfwBackendReady && ImGui_ImplOpenGL3_Init(kGlslVersion);
+  if (!state_->glBackendReady) {
+    std::string text = glfwFailure("The OpenGL 3 renderer could not be started");
+    shutdown();
+    return fail(std::move(text));
+  }
+  state_->canvas = std::make_unique<FrameCanvas>();
+  state_->fillIntegration(desc.fontPath, scale);
+  integration = &state_->integration;
+  state_->lastFrameTime = glfwGetTime();
+  return true;
+}
+
+bool UiHost::beginFrame() {
+  State& s = *state_;
+  if (glfwWindowShouldClose(s.window)) {
+    return false;
+  }
+  s.waitForNextFrame();
+  if (glfwWindowShouldClose(s.window)) {
+    return false;
+  }
+  const double now = glfwGetTime();
+  frameSeconds = static_cast<float>(now - s.lastFrameTime);
+  s.lastFrameTime = now;
+  s.integration.animationRequested = false;
+  if (s.integration.beforeNewFrame) {
+    s.integration.beforeNewFrame();
+  }
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  return true;
+}
+
+bool UiHost::presentFrame(const float clearColor[4]) {
+  State& s = *state_;
+  ImGui::Render();
+  s.animating = s.integration.animationRequested;
+
+  int width = 0;
+  int height = 0;
+  glfwGetFramebufferSize(s.window, &width, &height);
+  ImDrawData* drawData = ImGui::GetDrawData();
+  s.scratch.capture(drawData, clearColor, width, height);
+  if (width <= 0 || height <= 0 || (!s.forceRedraw && s.scratch == s.shown)) {
+    return !glfwWindowShouldClose(s.window);
+  }
+  // Only the part that changed is drawn again, into the canvas that still holds the previous frame.
+  std::optional<ImRect> region = s.forceRedraw ? std::nullopt : s.scratch.changedRegion(s.shown);
+  if (!s.canvas->bind(width, height)) {
+    region.reset();
+  }
+  glViewport(0, 0, width, height);
+  if (region) {
+    clipDrawData(drawData, *region);
+    glEnable(GL_SCISSOR_TEST);
+    const ImVec2 scale = drawData->FramebufferScale;
+    const ImVec2 origin = drawData->DisplayPos;
+    const int left = std::clamp(static_cast<int>(std::floor((region->Min.x - origin.x) * scale.x)), 0, width);
+    const int right = std::clamp(static_cast<int>(std::ceil((region->Max.x - origin.x) * scale.x)), 0, width);
+    const int top = std::clamp(static_cast<int>(std::floor((region->Min.y - origin.y) * scale.y)), 0, height);
+    const int bottom = std::clamp(static_cast<int>(std::ceil((region->Max.y - origin.y) * scale.y)), 0, height);
+    glScissor(left, height - bottom, right - left, bottom - top);
+  }
+  glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  ImGui_ImplOpenGL3_RenderDrawData(drawData);
+  s.canvas->present(width, height);
+  glfwSwapBuffers(s.window);
+  std::swap(s.scratch, s.shown);
+  s.forceRedraw = false;
+  return !glfwWindowShouldClose(s.window);
+}
+
+float UiHost::dpiScale() const {
+  if (!state_->window) {
+    return 1.0f;
+  }
+  float x = 1.0f;
+  float y = 1.0f;
+  glfwGetWindowContentScale(state_->window, &x, &y);
+  return atLeastOne(x);
+}
+
+void UiHost::shutdown() {
+  State& s = *state_;
+  if (!s.window) {
+    return;
+  }
+  if (s.canvas) {
+    s.canvas->release();
+    s.canvas.reset();
+  }
+  for (GLuint texture : s.textures) {
+    glDeleteTextures(1, &texture);
+  }
+  s.textures.clear();
+  if (s.glBackendReady) {
+    ImGui_ImplOpenGL3_Shutdown();
+    s.glBackendReady = false;
+  }
+  if (s.glfwBackendReady) {
+    ImGui_ImplGlfw_Shutdown();
+    s.glfwBackendReady = false;
+  }
+  ImGui::DestroyContext();
+  s.integration = UiIntegration{};
+  integration = nullptr;
+  glfwDestroyWindow(s.window);
+  s.window = nullptr;
+  glfwTerminate();
+}
+
+} // namespace zarn

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <imgui.h>
+
+#include <functional>
+#include <string>
+
+namespace zarn {
+
+/// What the window host hands the theme: the Dear ImGui context it owns, the font to use and the calls that put
+/// pixels on the renderer. A headless host (tests) fills it without a window or GL.
+struct UiIntegration {
+  ImGuiContext* context = nullptr;
+  /// A TrueType file; empty means Dear ImGui's built-in font.
+  std::string fontPath;
+  /// Display scale at the time of the first frame.
+  float initialScale = 1.0f;
+  /// Uploads the font atlas after it was (re)built; must set the atlas' texture id.
+  std::function<void()> uploadFontAtlas;
+  /// Creates a renderer texture from tightly packed 8-bit RGBA pixels; null id on failure.
+  std::function<ImTextureID(const unsigned char* rgba, int width, int height)> createTexture;
+  /// Releases a texture made by `createTexture`.
+  std::function<void(ImTextureID)> releaseTexture;
+  /// Set by the theme; the host calls it before every `ImGui::NewFrame`, the one moment the atlas may change.
+  std::function<void()> beforeNewFrame;
+  /// Set during a frame by anything that moves on its own (spinner, reveal); read and cleared by the host.
+  bool animationRequested = false;
+};
+
+} // namespace zarn

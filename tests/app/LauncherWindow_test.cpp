@@ -1,0 +1,170 @@
+#include "X11Session.h"
+
+#include "support/Executables.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+namespace zarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+using x11test::ChildProcess;
+using x11test::Rgb;
+using x11test::X11Client;
+
+constexpr const char* kTitle = "ZARN Launcher";
+constexpr auto kBound = 60s;
+// The theme's colours as they reach the screen.
+const Rgb kBackground{19, 19, 20};
+const Rgb kCard{26, 26, 28};
+const Rgb kSignInBlue{13, 110, 253};
+const Rgb kCancelGrey{32, 32, 32};
+
+/// A private X server, home and runtime folder, so that the launcher's lock and settings are the test's own.
+class LauncherWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(xvfb.start(error)) << error;
+    fs::create_directories(temp / "home");
+    fs::create_directories(temp / "runtime");
+    fs::create_directories(temp / "bin");
+    test::writeScript(temp / "bin" / "xdg-open", "printf '%s' \"$1\" > '" + (temp / "opened").string() + "'\n");
+    environment = {
+        {"DISPLAY", xvfb.display()},
+        {"HOME", (temp / "home").string()},
+        {"XDG_CONFIG_HOME", (temp / "home" / ".config").string()},
+        {"XDG_RUNTIME_DIR", (temp / "runtime").string()},
+        {"PATH", (temp / "bin").string() + ":/usr/bin:/bin"},
+        // Mesa and Xlib keep allocations until exit; the launcher's own code is leak-checked by the headless tests.
+        {"ASAN_OPTIONS", "detect_leaks=0"},
+        // Mesa's software renderer hands work to its threads through raw futexes, which ThreadSanitizer cannot
+        // see; rendering on the launcher's own thread keeps its reports to the launcher's code.
+        {"LP_NUM_THREADS", "0"},
+    };
+  }
+
+  /// Polls until `done` holds (the window's pixels show what is expected); false after the bound.
+  static bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) {
+        return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  TempDir temp;
+  x11test::XvfbServer xvfb;
+  std::map<std::string, std::string> environment;
+};
+
+bool columnHas(const std::vector<Rgb>& column, const Rgb& colour) {
+  return std::any_of(column.begin(), column.end(), [&](const Rgb& pixel) { return x11test::near(pixel, colour); });
+}
+
+TEST_F(LauncherWindowTest, ShippedLauncherShowsWhyItIsNotConfigured) {
+  ChildProcess launcher;
+  ASSERT_TRUE(launcher.start({ZARN_LAUNCHER_EXE}, environment, temp / "first.err"));
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  ASSERT_NE(window, 0u) << readFile(temp / "first.err");
+  const auto [width, height] = x.windowSize(window);
+  EXPECT_GE(width, 1180);
+  EXPECT_GE(height, 740);
+
+  // The background around a centred card of the card colour.
+  EXPECT_TRUE(waitUntil([&] {
+    const auto corner = x.pixel(window, 8, 8);
+    const auto card = x.pixel(window, width / 2, height / 2 + 60);
+    return corner && card && x11test::near(*corner, kBackground) && x11test::near(*card, kCard);
+  }));
+  const auto outside = x.pixel(window, width / 2 - 300, height / 2);
+  ASSERT_TRUE(outside);
+  EXPECT_TRUE(x11test::near(*outside, kBackground));
+
+  // A second start finds the first one and leaves at once.
+  ChildProcess second;
+  ASSERT_TRUE(second.start({ZARN_LAUNCHER_EXE}, environment, temp / "second.err"));
+  EXPECT_EQ(second.waitForExit(kBound), std::optional<int>(0));
+  EXPECT_EQ(readFile(temp / "second.err"), "[Launcher] ZARN Launcher is already running.\n");
+  EXPECT_FALSE(launcher.waitForExit(0ms)) << "the first instance runs on";
+
+  // Closing the window ends the run normally.
+  x.requestClose(window);
+  EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "first.err");
+  EXPECT_EQ(readFile(temp / "first.err"), "");
+}
+
+TEST_F(LauncherWindowTest, NoDisplayEndsWithTheHostsError) {
+  environment["DISPLAY"] = ":65000";
+  ChildProcess launcher;
+  ASSERT_TRUE(launcher.start({ZARN_LAUNCHER_EXE}, environment, temp / "launcher.err"));
+  EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(1));
+  const std::string error = readFile(temp / "launcher.err");
+  EXPECT_EQ(error.rfind("[Launcher] UI host failed: No display could be opened", 0), 0u) << error;
+  EXPECT_EQ(error.back(), '\n');
+}
+
+TEST_F(LauncherWindowTest, ConfiguredLauncherSignsInFromTheWelcomeScreen) {
+  // A launcher folder of its own, with a configuration and the shipped picture and font.
+  const fs::path folder = temp / "launcher";
+  fs::create_directories(folder);
+  const fs::path built = fs::path(ZARN_LAUNCHER_EXE).parent_path();
+  fs::copy_file(ZARN_LAUNCHER_EXE, folder / "zarn-launcher");
+  fs::copy_file(built / "Roboto-Medium.ttf", folder / "Roboto-Medium.ttf");
+  fs::copy_file(built / "background.png", folder / "background.png");
+  writeFile(folder / "launcher_config.json",
+            "{\"google_client_id\": \"client.example.test\", \"google_client_secret\": \"secret\"}");
+
+  ChildProcess launcher;
+  ASSERT_TRUE(launcher.start({(folder / "zarn-launcher").string()}, environment, temp / "launcher.err"));
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  ASSERT_NE(window, 0u) << readFile(temp / "launcher.err");
+  const auto [width, height] = x.windowSize(window);
+  const int cardCentre = static_cast<int>(0.2f * static_cast<float>(width));
+
+  // The left card with the blue "Sign in" button, the picture on the right.
+  std::vector<Rgb> column;
+  ASSERT_TRUE(waitUntil([&] {
+    column = x.column(window, cardCentre);
+    return columnHas(column, kSignInBlue);
+  }));
+  EXPECT_TRUE(x11test::near(column.front(), kCard));
+  const auto picture = x.pixel(window, static_cast<int>(0.7f * static_cast<float>(width)), height / 3);
+  ASSERT_TRUE(picture);
+  EXPECT_FALSE(x11test::near(*picture, kBackground));
+  EXPECT_FALSE(x11test::near(*picture, kCard));
+
+  // A click on it sends the browser off and shows the waiting state with "Cancel".
+  const auto button = std::find_if(column.begin(), column.end(),
+                                   [](const Rgb& pixel) { return x11test::near(pixel, kSignInBlue); });
+  const int buttonTop = static_cast<int>(button - column.begin());
+  x.click(window, cardCentre, buttonTop + 10);
+  EXPECT_TRUE(test::waitForFile(temp / "opened"));
+  EXPECT_TRUE(waitUntil([&] {
+    column = x.column(window, cardCentre);
+    return !columnHas(column, kSignInBlue) && columnHas(column, kCancelGrey);
+  }));
+
+  // Closing while the sign-in waits stops its listener and still ends normally.
+  x.requestClose(window);
+  EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
+}
+
+} // namespace
+} // namespace zarn

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Running the real launcher on a private X server: the server itself, child processes with an environment of
+// the caller's choice, and the few X requests that look at and talk to the launcher's window.
+namespace zarn::x11test {
+
+/// A child process started with argv (no shell); killed and reaped when still running at destruction.
+class ChildProcess {
+public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  /// Starts `argv` with the current environment plus `environment` (a value replaces the inherited one);
+  /// standard error goes to `stderrFile` when given. False when the process could not be started.
+  bool start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+             const std::filesystem::path& stderrFile = {}, int keepOpenFd = -1);
+  /// The exit code once the process ended within `timeout`; a death by signal gives 128 + signal.
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+  void kill(int signal);
+  pid_t pid() const { return pid_; }
+
+private:
+  pid_t pid_ = -1;
+};
+
+/// An Xvfb server on a free display number of its own choice.
+class XvfbServer {
+public:
+  XvfbServer() = default;
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  /// Starts the server and waits until it accepts clients. False (and `error` filled) when it could not.
+  bool start(std::string& error);
+  /// ":N".
+  const std::string& display() const { return display_; }
+  pid_t serverPid() const { return server_.pid(); }
+
+private:
+  ChildProcess server_;
+  std::string display_;
+};
+
+/// 8-bit red, green and blue.
+struct Rgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+};
+
+/// A client connection to the server.
+class X11Client {
+public:
+  explicit X11Client(const std::string& display);
+  ~X11Client();
+  X11Client(const X11Client&) = delete;
+  X11Client& operator=(const X11Client&) = delete;
+
+  bool connected() const { return display_ != nullptr; }
+  /// The top-level window with this title, once it is mapped; 0 when none appeared within `timeout`.
+  unsigned long waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
+  /// The window's size; (0, 0) when it cannot be read.
+  std::pair<int, int> windowSize(unsigned long window);
+  /// One pixel of the window's contents.
+  std::optional<Rgb> pixel(unsigned long window, int x, int y);
+  /// The pixels of one column of the window, top to bottom.
+  std::vector<Rgb> column(unsigned long window, int x);
+  /// Moves the pointer over the window and clicks the left button there.
+  void click(unsigned long window, int x, int y);
+  /// Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
+  void requestClose(unsigned long window);
+
+private:
+  void* display_ = nullptr;
+};
+
+/// True when the colours differ by at most `tolerance` in each channel.
+bool near(const Rgb& a, const Rgb& b, int tolerance = 3);
+
+/// CPU seconds (user and system) that the process has used so far; a negative value when it cannot be read.
+double cpuSeconds(pid_t pid);
+
+} // namespace zarn::x11test
