@@ -2,7 +2,7 @@
 // run alone (transfer, hashing, decryption, extraction), and the peak resident memory during the install.
 #include "devtls/ThrowawayCa.h"
 #include "editor/EditorUpdateManager.h"
-#include "editor/HttpsClient.h"
+#include "platform/https_client.h"
 #include "editor/PackageArchive.h"
 #include "editor/PackageContainer.h"
 #include "editor/UpdateText.h"

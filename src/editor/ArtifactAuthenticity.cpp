@@ -1,8 +1,8 @@
 #include "editor/ArtifactAuthenticity.h"
 
 #include "editor/EditorUpdateManager.h"
-#include "editor/HttpsClient.h"
-#include "editor/JsonBody.h"
+#include "platform/https_client.h"
+#include "state/JsonDocument.h"
 #include "editor/UpdateText.h"
 
 #include <rapidjson/stringbuffer.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/HttpsClient.h"
+#include "platform/https_client.h"
 #include "editor/UpdateManifest.h"
 #include "platform/folders.h"
 

@@ -1,7 +1,6 @@
 #include "editor/UpdateManifest.h"
 
-#include "editor/JsonBody.h"
-#include "state/LauncherConfig.h"
+#include "state/JsonDocument.h"
 
 namespace zarn {
 

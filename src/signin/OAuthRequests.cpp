@@ -1,9 +1,7 @@
 #include "signin/OAuthRequests.h"
 
-#include "state/LauncherConfig.h"
-
-#include <httplib.h>
-#include <rapidjson/document.h>
+#include "platform/https_client.h"
+#include "state/JsonDocument.h"
 
 namespace zarn {
 
@@ -11,7 +9,8 @@ namespace {
 
 constexpr const char* kTokenPath = "/token";
 constexpr const char* kUserInfoPath = "/v1/userinfo";
-constexpr time_t kConnectionTimeoutSeconds = 15;
+/// Read and write time-outs stay the library's; the server's identity is always checked.
+constexpr RequestTimeouts kTimeouts{std::chrono::seconds(15), std::nullopt};
 
 constexpr const char* kTokenUnreachable = "Could not reach Google's token endpoint. Check your connection.";
 constexpr const char* kStoredSessionInvalid = "The stored session is no longer valid.";
@@ -42,19 +41,11 @@ std::string userInfoRejected(int status) {
   return "Google refused the userinfo request (HTTP " + std::to_string(status) + ").";
 }
 
-/// Read and write time-outs stay the library's; the server's identity is always checked.
-void configureClient(httplib::SSLClient& client) {
-  client.set_connection_timeout(kConnectionTimeoutSeconds, 0);
-  client.enable_server_certificate_verification(true);
-  client.set_follow_location(false);
-}
-
 /// Reads a status-200 answer's body as a JSON object into `document`. The failure text when that fails, else "".
 std::string readJsonAnswer(const httplib::Result& response, const AnswerTexts& texts, rapidjson::Document& document) {
   if (!response) return texts.unreachable;
   if (response->status != 200) return texts.rejected(response->status);
-  document.Parse(response->body.data(), response->body.size());
-  if (document.HasParseError() || !document.IsObject()) return texts.unexpected;
+  if (!parseJsonObject(response->body, document)) return texts.unexpected;
   return {};
 }
 
@@ -64,10 +55,9 @@ TokenResult requestToken(const OAuthEndpoints& endpoints, const httplib::Params&
                           grant == TokenGrant::AuthorizationCode ? codeExchangeRejected : refreshGrantRejected,
                           kUnexpectedTokenAnswer};
   TokenResult token;
-  httplib::SSLClient client(endpoints.tokenHost, endpoints.tokenPort);
-  configureClient(client);
+  const auto client = makeHttpsClient(endpoints.tokenHost, static_cast<std::uint32_t>(endpoints.tokenPort), kTimeouts);
   rapidjson::Document document;
-  token.errorMessage = readJsonAnswer(client.Post(kTokenPath, form), texts, document);
+  token.errorMessage = readJsonAnswer(client->Post(kTokenPath, form), texts, document);
   if (!token.errorMessage.empty()) return token;
 
   token.accessToken = jsonStringMember(document, "access_token");
@@ -111,11 +101,11 @@ TokenResult refreshAccessToken(const OAuthEndpoints& endpoints, const std::strin
 UserInfoResult requestUserInfo(const OAuthEndpoints& endpoints, const std::string& accessToken) {
   static constexpr AnswerTexts kTexts{kUserInfoUnreachable, userInfoRejected, kUnexpectedUserInfoAnswer};
   UserInfoResult user;
-  httplib::SSLClient client(endpoints.userInfoHost, endpoints.userInfoPort);
-  configureClient(client);
+  const auto client =
+      makeHttpsClient(endpoints.userInfoHost, static_cast<std::uint32_t>(endpoints.userInfoPort), kTimeouts);
   rapidjson::Document document;
   user.errorMessage =
-      readJsonAnswer(client.Get(kUserInfoPath, {{"Authorization", "Bearer " + accessToken}}), kTexts, document);
+      readJsonAnswer(client->Get(kUserInfoPath, {{"Authorization", "Bearer " + accessToken}}), kTexts, document);
   if (!user.errorMessage.empty()) return user;
 
   user.userName = jsonStringMember(document, "name");

@@ -68,8 +68,7 @@ LauncherConfig LauncherConfig::loadFrom(const std::string& launcherFolder) {
   }
 
   rapidjson::Document document;
-  document.Parse(content.data(), content.size());
-  if (document.HasParseError() || !document.IsObject()) {
+  if (!parseJsonObject(content, document)) {
     config.message = kNotJson;
     return config;
   }
@@ -89,13 +88,6 @@ LauncherConfig LauncherConfig::loadFrom(const std::string& launcherFolder) {
   }
   config.configured = true;
   return config;
-}
-
-std::string jsonStringMember(const rapidjson::Value& object, const char* name) {
-  // FindMember walks the members in order and compares names by length and bytes, so the first one wins.
-  const auto member = object.FindMember(name);
-  if (member == object.MemberEnd() || !member->value.IsString()) return {};
-  return std::string(member->value.GetString(), member->value.GetStringLength());
 }
 
 bool isPlaceholderCredential(const std::string& text) {

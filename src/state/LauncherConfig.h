@@ -1,6 +1,6 @@
 #pragma once
 
-#include <rapidjson/document.h>
+#include "state/JsonDocument.h"
 
 #include <string>
 
@@ -26,9 +26,6 @@ struct LauncherConfig {
 
 inline constexpr const char* kConfigFileName = "launcher_config.json";
 inline constexpr const char* kExampleConfigFileName = "launcher_config.example.json";
-
-/// The first member of `object` with exactly this name, when it is a string; otherwise "".
-std::string jsonStringMember(const rapidjson::Value& object, const char* name);
 
 /// True for an empty text or one that begins with "YOUR_".
 bool isPlaceholderCredential(const std::string& text);

@@ -170,14 +170,6 @@ INSTANTIATE_TEST_SUITE_P(Values, DownloadsFolderTest,
                                          DownloadsCase{"../x", "x"},
                                          DownloadsCase{"/srv/./zarn/../packages", "/srv/packages"}));
 
-TEST(JsonStringMember, CopiesWholeStringsOnly) {
-  rapidjson::Document document;
-  document.Parse(R"({"a": "x\u0000y", "n": 1, "b": true, "z": null, "o": {}, "l": []})");
-  ASSERT_TRUE(document.IsObject());
-  EXPECT_EQ(jsonStringMember(document, "a"), std::string("x\0y", 3));
-  for (const char* name : {"n", "b", "z", "o", "l", "missing"}) EXPECT_EQ(jsonStringMember(document, name), "");
-}
-
 TEST(IsPlaceholderCredential, EmptyOrYourPrefix) {
   EXPECT_TRUE(isPlaceholderCredential(""));
   EXPECT_TRUE(isPlaceholderCredential("YOUR_"));

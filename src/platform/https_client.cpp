@@ -1,4 +1,4 @@
-#include "editor/HttpsClient.h"
+#include "platform/https_client.h"
 
 namespace zarn {
 
@@ -8,7 +8,7 @@ std::unique_ptr<httplib::SSLClient> makeHttpsClient(const std::string& host, std
   client->enable_server_certificate_verification(true);
   client->set_follow_location(false);
   client->set_connection_timeout(timeouts.connection);
-  client->set_read_timeout(timeouts.read);
+  if (timeouts.read) client->set_read_timeout(*timeouts.read);
   return client;
 }
 

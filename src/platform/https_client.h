@@ -5,15 +5,17 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-// The one way the editor's requests reach a server: a fresh verifying HTTPS client per request.
+// The one way the launcher's requests reach a server: a fresh verifying HTTPS client per request.
 namespace zarn {
 
 /// How long a request may wait to connect and, once connected, for each piece of the answer.
 struct RequestTimeouts {
   std::chrono::milliseconds connection;
-  std::chrono::milliseconds read;
+  /// The HTTP library's own default when not given.
+  std::optional<std::chrono::milliseconds> read;
 };
 
 /// A client for one request: certificate and host name verified against the trusted roots, redirects not
