@@ -72,17 +72,16 @@ struct Parts {
 
 bool runParts(const std::string& manifestUrl, const std::string& packageUrlPath, const fs::path& work,
               const updateserver::PublishedPackage& package, Parts& parts) {
-  std::string host;
-  std::uint32_t port = 0;
-  std::string path;
-  if (!splitHttpsUrl(manifestUrl, host, port, path)) return false;
+  HttpsUrl server;
+  if (!splitHttpsUrl(manifestUrl, server)) return false;
   const fs::path downloaded = work / "parts-package.zip";
   const fs::path decrypted = work / "parts-package.zip.decrypted.zip";
   const fs::path staging = work / "parts-staging";
 
   auto start = Clock::now();
   {
-    const auto client = makeHttpsClient(host, port, {std::chrono::seconds(15), std::chrono::seconds(120)});
+    const auto client =
+        makeHttpsClient(server.host, server.port, {std::chrono::seconds(15), std::chrono::seconds(120)});
     std::ofstream out(downloaded, std::ios::binary | std::ios::trunc);
     const auto result = client->Get(packageUrlPath, [&](const char* data, std::size_t size) {
       out.write(data, static_cast<std::streamsize>(size));

@@ -33,15 +33,14 @@ std::string requestBody(const std::string& sha256) {
 } // namespace
 
 bool verifyPackageAuthenticity(const EditorUpdateManager& manager, const std::string& sha256, std::string& error) {
-  std::string host;
-  std::uint32_t port = 0;
-  std::string manifestPath;
-  if (!splitHttpsUrl(manager.manifestUrl(), host, port, manifestPath)) {
+  // The verification endpoint lives on the manifest's host and port.
+  HttpsUrl server;
+  if (!splitHttpsUrl(manager.manifestUrl(), server)) {
     error = kInvalidManifestUrl;
     return false;
   }
 
-  const auto client = makeHttpsClient(host, port, manager.options().verification);
+  const auto client = makeHttpsClient(server.host, server.port, manager.options().verification);
   const httplib::Result result = client->Post(kVerifyPath, requestBody(sha256), kJsonContentType);
   if (!result) {
     error = kUnreachable;

@@ -27,7 +27,7 @@ EditorUpdateManager::EditorUpdateManager(std::string manifestUrl, std::string do
       options_(std::move(options)) {}
 
 EditorUpdateManager::~EditorUpdateManager() {
-  cancelRequested_.exchange(true);
+  cancelRequested_.store(true);
   if (worker_.joinable()) worker_.join();
 }
 
@@ -39,9 +39,9 @@ void EditorUpdateManager::checkForUpdates() {
   if (worker_.joinable()) {
     worker_.join();
     // That worker's finished flag is consumed here; left set, the next frame would join the new, running worker.
-    workerFinished_.exchange(false);
+    workerFinished_.store(false);
   }
-  cancelRequested_.exchange(false);
+  cancelRequested_.store(false);
   {
     std::lock_guard lock(mutex_);
     state_ = EditorUpdateState::Checking;
@@ -51,12 +51,12 @@ void EditorUpdateManager::checkForUpdates() {
   }
   worker_ = std::thread([this] {
     runUpdate();
-    workerFinished_.exchange(true);
+    workerFinished_.store(true);
   });
 }
 
 void EditorUpdateManager::requestCancel() {
-  cancelRequested_.exchange(true);
+  cancelRequested_.store(true);
 }
 
 void EditorUpdateManager::joinWorkerIfFinished() {

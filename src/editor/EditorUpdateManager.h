@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/https_client.h"
 #include "editor/UpdateManifest.h"
+#include "editor/UpdateText.h"
 #include "platform/folders.h"
+#include "platform/https_client.h"
 
 #include <atomic>
 #include <cstdint>
@@ -104,8 +105,10 @@ private:
   void endOffline(const std::string& messageWithoutEditor, EditorUpdateState stateWithoutEditor);
 
   ManifestFetch fetchManifest(UpdateManifest& manifest);
-  PackageFate obtainPackage(const UpdateManifest& manifest, const std::string& packagePath);
-  PackageFate downloadPackage(const UpdateManifest& manifest, const std::string& packagePath);
+  PackageFate obtainPackage(const UpdateManifest& manifest, const HttpsUrl& packageUrl,
+                            const std::string& packagePath);
+  PackageFate downloadPackage(const UpdateManifest& manifest, const HttpsUrl& packageUrl,
+                              const std::string& packagePath);
   void installPackage(const UpdateManifest& manifest, const std::string& packagePath);
   bool unpackIntoStaging(const UpdateManifest& manifest, const std::string& packagePath,
                          const std::string& stagingFolder);

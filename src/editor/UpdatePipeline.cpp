@@ -64,10 +64,8 @@ void EditorUpdateManager::runUpdate() {
     return;
   }
 
-  std::string host;
-  std::uint32_t port = 0;
-  std::string path;
-  if (!splitHttpsUrl(manifest.url, host, port, path)) {
+  HttpsUrl packageUrl;
+  if (!splitHttpsUrl(manifest.url, packageUrl)) {
     setFailed(kInvalidPackageUrl);
     return;
   }
@@ -81,21 +79,19 @@ void EditorUpdateManager::runUpdate() {
   const std::string packagePath =
       (fs::path(downloadsDirectory_) / (kPackagePrefix + sanitizeForFileName(manifest.version) + kPackageExtension))
           .string();
-  if (obtainPackage(manifest, packagePath) == PackageFate::Stop) return;
+  if (obtainPackage(manifest, packageUrl, packagePath) == PackageFate::Stop) return;
   installPackage(manifest, packagePath);
 }
 
 EditorUpdateManager::ManifestFetch EditorUpdateManager::fetchManifest(UpdateManifest& manifest) {
-  std::string host;
-  std::uint32_t port = 0;
-  std::string path;
-  if (!splitHttpsUrl(manifestUrl_, host, port, path)) {
+  HttpsUrl manifestUrl;
+  if (!splitHttpsUrl(manifestUrl_, manifestUrl)) {
     setFailed(kInvalidManifestUrl);
     return ManifestFetch::Failed;
   }
 
-  const auto client = makeHttpsClient(host, port, options_.manifest);
-  const httplib::Result result = client->Get(path);
+  const auto client = makeHttpsClient(manifestUrl.host, manifestUrl.port, options_.manifest);
+  const httplib::Result result = client->Get(manifestUrl.path);
   if (!result) return ManifestFetch::Unreachable;
   if (result->status != 200) {
     setFailed("The update server returned HTTP " + std::to_string(result->status) + " for the manifest.");
@@ -115,6 +111,7 @@ EditorUpdateManager::ManifestFetch EditorUpdateManager::fetchManifest(UpdateMani
 }
 
 EditorUpdateManager::PackageFate EditorUpdateManager::obtainPackage(const UpdateManifest& manifest,
+                                                                    const HttpsUrl& packageUrl,
                                                                     const std::string& packagePath) {
   std::error_code ec;
   const bool present = fs::exists(fs::symlink_status(packagePath, ec));
@@ -122,10 +119,11 @@ EditorUpdateManager::PackageFate EditorUpdateManager::obtainPackage(const Update
     if (manifest.sha256.empty() || sha256FileHex(packagePath) == manifest.sha256) return PackageFate::Install;
     deletePath(packagePath);
   }
-  return downloadPackage(manifest, packagePath);
+  return downloadPackage(manifest, packageUrl, packagePath);
 }
 
 EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const UpdateManifest& manifest,
+                                                                      const HttpsUrl& packageUrl,
                                                                       const std::string& packagePath) {
   {
     std::lock_guard lock(mutex_);
@@ -136,11 +134,7 @@ EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const Upda
     downloads_.insert(downloads_.begin(), DownloadEntry{manifest.version, packagePath});
   }
 
-  std::string host;
-  std::uint32_t port = 0;
-  std::string path;
-  splitHttpsUrl(manifest.url, host, port, path);
-  const auto client = makeHttpsClient(host, port, options_.package);
+  const auto client = makeHttpsClient(packageUrl.host, packageUrl.port, options_.package);
 
   const std::string partPath = packagePath + kPartSuffix;
   std::ofstream part(partPath, std::ios::binary | std::ios::trunc);
@@ -154,7 +148,7 @@ EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const Upda
   std::uint64_t declared = 0;
   std::uint64_t received = 0;
   const httplib::Result result = client->Get(
-      path,
+      packageUrl.path,
       [&](const httplib::Response& response) {
         declared = declaredLength(response);
         return true;

@@ -23,7 +23,10 @@ bool parsePort(const std::string& text, std::uint32_t& port) {
 }
 } // namespace
 
-bool splitHttpsUrl(const std::string& url, std::string& host, std::uint32_t& port, std::string& path) {
+bool splitHttpsUrl(const std::string& url, HttpsUrl& parts) {
+  std::string& host = parts.host;
+  std::uint32_t& port = parts.port;
+  std::string& path = parts.path;
   if (url.compare(0, kHttpsScheme.size(), kHttpsScheme) != 0) return false;
   const std::string rest = url.substr(kHttpsScheme.size());
   const std::size_t slash = rest.find('/');

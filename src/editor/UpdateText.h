@@ -6,9 +6,17 @@
 // Small text rules of the update pipeline: URLs, package file names and the version file's line.
 namespace zarn {
 
-/// Splits an "https://" URL into host, port (443 unless given) and path (query included; "/" when absent).
-/// False for another scheme, an empty host or a port outside 1 to 65535; the outputs then mean nothing.
-bool splitHttpsUrl(const std::string& url, std::string& host, std::uint32_t& port, std::string& path);
+/// The parts of an "https://" URL that a request needs.
+struct HttpsUrl {
+  std::string host;
+  std::uint32_t port = 443;
+  /// From the first "/" on, query included; "/" when the URL has none.
+  std::string path;
+};
+
+/// Splits an "https://" URL into host, port (443 unless given) and path.
+/// False for another scheme, an empty host or a port outside 1 to 65535; `parts` then means nothing.
+bool splitHttpsUrl(const std::string& url, HttpsUrl& parts);
 
 /// Keeps ASCII letters, digits, '-' and '.'; every other byte becomes '_'. The result is as long as the text.
 std::string sanitizeForFileName(const std::string& text);

@@ -19,14 +19,12 @@ class SplitHttpsUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(SplitHttpsUrlTest, SplitsOrRefuses) {
   const UrlCase& c = GetParam();
-  std::string host;
-  std::uint32_t port = 0;
-  std::string path;
-  ASSERT_EQ(splitHttpsUrl(c.url, host, port, path), c.valid) << c.url;
+  HttpsUrl parts;
+  ASSERT_EQ(splitHttpsUrl(c.url, parts), c.valid) << c.url;
   if (!c.valid) return;
-  EXPECT_EQ(host, c.host);
-  EXPECT_EQ(port, c.port);
-  EXPECT_EQ(path, c.path);
+  EXPECT_EQ(parts.host, c.host);
+  EXPECT_EQ(parts.port, c.port);
+  EXPECT_EQ(parts.path, c.path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
