@@ -22,6 +22,7 @@ constexpr const char* kDecryptFailedPrefix = "Decrypting editor package failed: 
 constexpr const char* kPlaintextChecksumFailed =
     "The decrypted editor package failed plaintext checksum verification.";
 constexpr const char* kAuthenticityFailedPrefix = "Artifact authenticity verification failed: ";
+constexpr const char* kNoDigestToVerify = "The update manifest gives no SHA-256 digest to verify.";
 constexpr const char* kNotReadableArchive = "The editor package is not a readable zip archive.";
 constexpr const char* kInstallCancelled = "Install cancelled.";
 constexpr const char* kExtractFailed = "Extracting the editor package failed.";
@@ -91,17 +92,21 @@ bool EditorUpdateManager::unpackIntoStaging(const UpdateManifest& manifest, cons
       return false;
     }
     archive = decryptedCopy;
+  } else if (manifest.sha256.empty() && !manifest.plaintextSha256.empty() &&
+             sha256FileHex(packagePath) != manifest.plaintextSha256) {
+    // A plain package is its own plaintext: the digest the server is asked about must be the one of these bytes.
+    failInstall(manifest.version, kPackageChecksumFailed);
+    return false;
   }
 
-  // The manifest's own texts are sent, so the server judges the digest it published.
+  // Nothing is unpacked that the update server has not confirmed as genuine, so a manifest without a digest is
+  // refused rather than installed unchecked. The manifest's own texts are sent: the server judges what it published.
   const std::string& hash = manifest.plaintextSha256.empty() ? manifest.sha256 : manifest.plaintextSha256;
-  if (!hash.empty()) {
-    std::string error;
-    if (!verifyPackageAuthenticity(*this, hash, error)) {
-      if (!decryptedCopy.empty()) deletePath(decryptedCopy);
-      failInstall(manifest.version, kAuthenticityFailedPrefix + error);
-      return false;
-    }
+  std::string error = kNoDigestToVerify;
+  if (hash.empty() || !verifyPackageAuthenticity(*this, hash, error)) {
+    if (!decryptedCopy.empty()) deletePath(decryptedCopy);
+    failInstall(manifest.version, kAuthenticityFailedPrefix + error);
+    return false;
   }
 
   const ExtractResult extracted = extractPackage(archive, stagingFolder, cancelRequested_);

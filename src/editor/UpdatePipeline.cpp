@@ -28,7 +28,6 @@ constexpr const char* kInvalidPackageUrl = "The package URL in the update manife
 constexpr const char* kCannotWriteDownloads = "Could not write to the downloads directory.";
 constexpr const char* kDownloadCancelled = "Download cancelled.";
 constexpr const char* kDownloadFailed = "The editor package download failed.";
-constexpr const char* kChecksumFailed = "The downloaded package failed its checksum verification.";
 constexpr const char* kCannotFinalize = "Could not finalize the downloaded package.";
 
 /// The size the server declared for the body; 0 when it declared none.
@@ -175,7 +174,7 @@ EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const Upda
   }
   if (!manifest.sha256.empty() && sha256FileHex(partPath) != manifest.sha256) {
     deletePath(partPath);
-    failDownload(kChecksumFailed);
+    failDownload(kPackageChecksumFailed);
     return PackageFate::Stop;
   }
   std::error_code ec;

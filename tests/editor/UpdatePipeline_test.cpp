@@ -237,6 +237,35 @@ const OutcomeCase kOutcomes[] = {
      },
      EditorUpdateState::Failed, "The decrypted editor package failed plaintext checksum verification.",
      EntriesAfter::VersionFailed, expectEmptyStaging},
+    {"ManifestWithoutDigest",
+     [](PipelineTest& t) {
+       updateserver::PublishedPackage package = t.publish(t.makeEditorZip(), kVersion, false);
+       package.sha256.clear();
+       package.plaintextSha256.clear();
+       t.server.server().publish(package);
+       return t.url();
+     },
+     EditorUpdateState::Failed,
+     "Artifact authenticity verification failed: The update manifest gives no SHA-256 digest to verify.",
+     EntriesAfter::VersionFailed,
+     [](PipelineTest& t) {
+       expectEmptyStaging(t);
+       EXPECT_FALSE(t.requested("/v1/artifacts/verify"));
+     }},
+    {"PlainPackageDiffersFromItsPlaintextDigest",
+     [](PipelineTest& t) {
+       updateserver::PublishedPackage package = t.publish(t.makeEditorZip(), kVersion, false);
+       package.plaintextSha256 = std::string(64, 'a');
+       package.sha256.clear();
+       t.server.server().publish(package);
+       return t.url();
+     },
+     EditorUpdateState::Failed, "The downloaded package failed its checksum verification.",
+     EntriesAfter::VersionFailed,
+     [](PipelineTest& t) {
+       expectEmptyStaging(t);
+       EXPECT_FALSE(t.requested("/v1/artifacts/verify"));
+     }},
     {"ArtifactNotGenuine",
      [](PipelineTest& t) {
        t.fault(Endpoint::Verification, FaultKind::UnknownArtifact);
