@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zarn {
 
@@ -59,11 +60,22 @@ public:
   void drawFrame();
   void drawMainLayout();
 
+  /// Opening a project: the click on a row, the editor start, the wait for an installation and the choice of
+  /// the editor executable.
+  void openProject(std::int32_t index);
+  bool openProjectInEditor(const std::string& path, std::string& error);
   void continuePendingOpen();
+  std::string findEditorExecutable() const;
+  void addProjectFromDisk();
+
   void drawModals();
+  void openNewProjectModal();
+  void createProject();
   void drawProjectsPage();
+  void drawProjectRow(std::int32_t rowNumber, const std::vector<std::int32_t>& visibleRows);
   void drawInstallsPage();
   void drawDownloadsPage();
+  void drawDownloadRow(std::int32_t index);
   void drawWelcomeScreen();
   void drawNotConfiguredScreen();
   void loadShowcaseImage();

@@ -2,8 +2,13 @@
 
 namespace zarn {
 
-// Opening a project that waits for the editor installation comes with the project actions; until then no
-// project is ever left waiting.
+// The project actions are not built yet: nothing opens, adds or creates a project, and no project waits.
+void LauncherApp::openProject(std::int32_t) {}
+bool LauncherApp::openProjectInEditor(const std::string&, std::string&) { return false; }
 void LauncherApp::continuePendingOpen() {}
+std::string LauncherApp::findEditorExecutable() const { return {}; }
+void LauncherApp::addProjectFromDisk() {}
+void LauncherApp::openNewProjectModal() {}
+void LauncherApp::createProject() {}
 
 } // namespace zarn

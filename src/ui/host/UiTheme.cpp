@@ -178,4 +178,7 @@ void uiThemeReleaseTexture(ImTextureID texture) {
   }
 }
 
+// The fonts hold a fixed set of scripts until glyphs are built on demand.
+void uiThemeRequestGlyphs(std::string_view) {}
+
 } // namespace zarn

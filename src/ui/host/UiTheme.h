@@ -33,6 +33,9 @@ void uiThemeBackgroundFloat(float rgba[4]);
 float uiThemePx(float length);
 /// The font for a design size (the nearest one built; every size the screens use is built exactly). Never null.
 ImFont* uiThemeFont(float size);
+/// Makes the glyphs of `text` (UTF-8) available in every font from the next frame on. Cheap for text whose
+/// characters are already there, so screens call it for every outside text they draw.
+void uiThemeRequestGlyphs(std::string_view text);
 
 ImU32 uiThemeBackground();
 ImU32 uiThemeCard();
