@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -113,7 +113,7 @@ private:
   bool unpackIntoStaging(const UpdateManifest& manifest, const std::string& packagePath,
                          const std::string& stagingFolder);
 
-  bool receivePackageData(std::ofstream& part, const char* data, std::size_t size);
+  bool receivePackageData(std::FILE* part, const char* data, std::size_t size);
   bool reportDownloadProgress(std::uint64_t received, std::uint64_t total);
 
   const std::string manifestUrl_;

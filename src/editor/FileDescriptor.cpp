@@ -1,6 +1,7 @@
 #include "editor/FileDescriptor.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zarn {
@@ -13,6 +14,11 @@ bool FileDescriptor::close() {
   const int fd = fd_;
   fd_ = -1;
   return fd >= 0 && ::close(fd) == 0;
+}
+
+int createFreshFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 std::size_t readFully(int fd, unsigned char* buffer, std::size_t size) {

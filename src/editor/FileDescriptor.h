@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
-// Whole reads and writes on POSIX file descriptors, retried when a signal interrupts them.
+// Whole reads and writes on POSIX file descriptors, retried when a signal interrupts them, and fresh files to write.
 namespace zarn {
 
 /// A file descriptor closed when it goes out of scope.
@@ -21,6 +22,12 @@ public:
 private:
   int fd_;
 };
+
+/// Creates a new, empty file at `path` for writing (mode 0666 before the umask) and returns its descriptor, or -1
+/// with errno. Whatever stood at that name is unlinked first, a symbolic link as the link itself, and the file is
+/// then made with O_EXCL and O_NOFOLLOW: a link planted in the folder, in advance or in between, can never make
+/// the launcher write into a file elsewhere.
+int createFreshFile(const std::string& path);
 
 /// Reads until `size` bytes arrived, the end of the file or an error; returns the count read.
 std::size_t readFully(int fd, unsigned char* buffer, std::size_t size);

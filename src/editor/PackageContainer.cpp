@@ -155,7 +155,7 @@ bool decryptPackage(const std::string& inputPath, const std::string& outputPath,
     return false;
   }
 
-  FileDescriptor output(::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  FileDescriptor output(createFreshFile(outputPath));
   if (!output.isOpen()) {
     error = kCannotOpenOutput;
     return false;

@@ -6,6 +6,7 @@
 #include "platform/digest.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -92,10 +93,10 @@ bool EditorUpdateManager::unpackIntoStaging(const UpdateManifest& manifest, cons
       return false;
     }
     archive = decryptedCopy;
-  } else if (manifest.sha256.empty() && !manifest.plaintextSha256.empty() &&
-             sha256FileHex(packagePath) != manifest.plaintextSha256) {
-    // A plain package is its own plaintext: the digest the server is asked about must be the one of these bytes.
-    failInstall(manifest.version, kPackageChecksumFailed);
+  } else if (!manifest.plaintextSha256.empty() && sha256FileHex(packagePath) != manifest.plaintextSha256) {
+    // A plain package is its own plaintext, and it is "plaintext_sha256" that the server is asked about: that digest
+    // must be the one of these bytes as well as "sha256", or a genuine digest of another artifact would pass.
+    failInstall(manifest.version, kPlaintextChecksumFailed);
     return false;
   }
 

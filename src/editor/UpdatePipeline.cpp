@@ -1,11 +1,15 @@
 #include "editor/EditorUpdateManager.h"
 
+#include "editor/FileDescriptor.h"
 #include "editor/UpdateText.h"
 #include "platform/digest.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +21,7 @@ constexpr const char* kPlaceholderMarker = "YOUR_";
 constexpr const char* kPackagePrefix = "telvor_editor_";
 constexpr const char* kPackageExtension = ".zip";
 constexpr const char* kPartSuffix = ".part";
+constexpr std::size_t kPartFileBuffer = 256 * 1024;
 
 constexpr const char* kOfflineMessage = "Installed (offline mode)";
 constexpr const char* kNotConfiguredMessage = "Update server not configured. Please locate or install ZARN Editor.";
@@ -29,6 +34,7 @@ constexpr const char* kCannotWriteDownloads = "Could not write to the downloads 
 constexpr const char* kDownloadCancelled = "Download cancelled.";
 constexpr const char* kDownloadFailed = "The editor package download failed.";
 constexpr const char* kCannotFinalize = "Could not finalize the downloaded package.";
+constexpr const char* kPackageChecksumFailed = "The downloaded package failed its checksum verification.";
 
 /// The size the server declared for the body; 0 when it declared none.
 std::uint64_t declaredLength(const httplib::Response& response) {
@@ -37,6 +43,26 @@ std::uint64_t declaredLength(const httplib::Response& response) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
   if (error != std::errc() || end != text.data() + text.size()) return 0;
   return length;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+using PartFile = std::unique_ptr<std::FILE, FileCloser>;
+
+/// The part file, new and never a link's target, as a stream with a large buffer: the client hands the body over
+/// a few kilobytes at a time. Null when it cannot be created.
+PartFile createPartFile(const std::string& path) {
+  const int fd = createFreshFile(path);
+  if (fd < 0) return nullptr;
+  PartFile file(::fdopen(fd, "wb"));
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::setvbuf(file.get(), nullptr, _IOFBF, kPartFileBuffer);
+  return file;
 }
 
 void deletePath(const std::string& path) {
@@ -136,8 +162,8 @@ EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const Upda
   const auto client = makeHttpsClient(packageUrl.host, packageUrl.port, options_.package);
 
   const std::string partPath = packagePath + kPartSuffix;
-  std::ofstream part(partPath, std::ios::binary | std::ios::trunc);
-  if (!part.is_open()) {
+  PartFile part = createPartFile(partPath);
+  if (!part) {
     failDownload(kCannotWriteDownloads);
     return PackageFate::Stop;
   }
@@ -153,14 +179,12 @@ EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const Upda
         return true;
       },
       [&](const char* data, std::size_t size) {
-        if (!receivePackageData(part, data, size)) return false;
+        if (!receivePackageData(part.get(), data, size)) return false;
         received += size;
         return reportDownloadProgress(received, declared);
       });
-  part.flush();
-  bool streamFailed = part.fail();
-  part.close();
-  streamFailed = streamFailed || part.fail();
+  bool streamFailed = std::fflush(part.get()) != 0 || std::ferror(part.get()) != 0;
+  streamFailed = std::fclose(part.release()) != 0 || streamFailed;
 
   if (cancelRequested_.load()) {
     deletePath(partPath);
@@ -188,10 +212,9 @@ EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const Upda
   return PackageFate::Install;
 }
 
-bool EditorUpdateManager::receivePackageData(std::ofstream& part, const char* data, std::size_t size) {
+bool EditorUpdateManager::receivePackageData(std::FILE* part, const char* data, std::size_t size) {
   if (cancelRequested_.load()) return false;
-  part.write(data, static_cast<std::streamsize>(size));
-  return !part.fail();
+  return std::fwrite(data, 1, size, part) == size;
 }
 
 bool EditorUpdateManager::reportDownloadProgress(std::uint64_t received, std::uint64_t total) {

@@ -6,9 +6,6 @@
 // Small text rules of the update pipeline: URLs, package file names and the version file's line.
 namespace zarn {
 
-/// Shown when the package's bytes do not match the digest its manifest gives for them.
-inline constexpr const char* kPackageChecksumFailed = "The downloaded package failed its checksum verification.";
-
 /// The parts of an "https://" URL that a request needs.
 struct HttpsUrl {
   std::string host;

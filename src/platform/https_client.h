@@ -19,7 +19,7 @@ struct RequestTimeouts {
 };
 
 /// A client for one request: certificate and host name verified against the trusted roots, redirects not
-/// followed, no headers beyond the client's usual ones.
+/// followed, the request target sent exactly as given, no headers beyond the client's usual ones.
 std::unique_ptr<httplib::SSLClient> makeHttpsClient(const std::string& host, std::uint32_t port,
                                                     const RequestTimeouts& timeouts);
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace zarn::test {
 namespace {
@@ -180,11 +182,46 @@ TEST_F(PackageContainerTest, ReportsInputAndOutputThatCannotBeOpened) {
   EXPECT_EQ(error, "Could not open output file for writing.");
 }
 
+/// While it lives, no file of this process may grow beyond `bytes`: a write past it fails as on a full disk.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit old_{};
+  void (*oldHandler_)(int);
+};
+
 TEST_F(PackageContainerTest, ReportsAnOutputThatCannotBeWritten) {
   writeContainer(std::string(300000, 'z'));
   std::string error;
-  EXPECT_FALSE(decryptPackage(input().string(), "/dev/full", base64Encode(kKey), error));
+  {
+    const FileSizeLimit limit(100000);
+    EXPECT_FALSE(decrypt(base64Encode(kKey), error));
+  }
   EXPECT_EQ(error, "Could not write the decrypted package.");
+}
+
+TEST_F(PackageContainerTest, OutputIsCreatedAnewWhateverStoodAtItsName) {
+  writeContainer("zip bytes");
+  writeFile(temp / "outside", "someone else's file");
+  std::filesystem::create_symlink(temp / "outside", output());
+  std::string error;
+  ASSERT_TRUE(decrypt(base64Encode(kKey), error)) << error;
+  EXPECT_EQ(readFile(output()), "zip bytes");
+  EXPECT_FALSE(std::filesystem::is_symlink(output()));
+  EXPECT_EQ(readFile(temp / "outside"), "someone else's file");
 }
 
 TEST_F(PackageContainerTest, TellsContainersByTheirMagic) {

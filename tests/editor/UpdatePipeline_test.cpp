@@ -1,5 +1,6 @@
 #include "UpdateTestSupport.h"
 
+#include "platform/digest.h"
 #include "support/TempDir.h"
 
 #include "CaseName.h"
@@ -70,11 +71,21 @@ void expectDownloadRemoved(PipelineTest& t) {
   EXPECT_FALSE(t.exists(t.package()));
 }
 
-/// The package stays for the next run; the decrypted copy goes; the old editor is untouched.
+/// The package stays for the next run; the decrypted copy goes.
 void expectInstallFailedKeepingPackage(PipelineTest& t) {
   EXPECT_TRUE(t.exists(t.package()));
   EXPECT_FALSE(t.exists(t.decryptedCopy()));
-  EXPECT_FALSE(t.exists(t.managedFolder()));
+}
+
+/// A run that fails once it has begun to fetch or install a package leaves the editor that was there as it was.
+bool failsOverAnOldEditor(const OutcomeCase& row) {
+  return row.entries == EntriesAfter::FirstFailed || row.entries == EntriesAfter::VersionFailed;
+}
+
+void expectOldEditorKept(PipelineTest& t) {
+  EXPECT_EQ(t.managedMarker(), "old");
+  EXPECT_EQ(readFile(t.managedFolder() / ".telvor_editor_version"), "0.9\r\n");
+  EXPECT_TRUE(fs::is_regular_file(t.managedFolder() / "editor"));
 }
 
 void expectEmptyStaging(PipelineTest& t) {
@@ -260,7 +271,21 @@ const OutcomeCase kOutcomes[] = {
        t.server.server().publish(package);
        return t.url();
      },
-     EditorUpdateState::Failed, "The downloaded package failed its checksum verification.",
+     EditorUpdateState::Failed, "The decrypted editor package failed plaintext checksum verification.",
+     EntriesAfter::VersionFailed,
+     [](PipelineTest& t) {
+       expectEmptyStaging(t);
+       EXPECT_FALSE(t.requested("/v1/artifacts/verify"));
+     }},
+    {"PlainPackageWithAPlaintextDigestOfAnotherArtifact",
+     [](PipelineTest& t) {
+       // Both digests are genuine to the server, but only "sha256" belongs to the bytes downloaded.
+       updateserver::PublishedPackage package = t.publish(t.makeEditorZip(), kVersion, false);
+       package.plaintextSha256 = sha256FileHex(t.makeZip({{"data/marker.txt", "other"}}, "other.zip").string());
+       t.server.server().publish(package);
+       return t.url();
+     },
+     EditorUpdateState::Failed, "The decrypted editor package failed plaintext checksum verification.",
      EntriesAfter::VersionFailed,
      [](PipelineTest& t) {
        expectEmptyStaging(t);
@@ -301,7 +326,6 @@ const OutcomeCase kOutcomes[] = {
      expectEmptyStaging},
     {"ExtractionStoppedByUnsafeName",
      [](PipelineTest& t) {
-       t.installEditor("0.9");
        t.publish(t.makeZip({{"data/first.txt", "1"}, {"../escaped.txt", "x"}}), kVersion);
        return t.url();
      },
@@ -309,12 +333,9 @@ const OutcomeCase kOutcomes[] = {
      [](PipelineTest& t) {
        EXPECT_FALSE(t.exists(t.stagingFolder()));
        EXPECT_FALSE(t.exists(t.launcherFolder() / "escaped.txt"));
-       EXPECT_EQ(t.managedMarker(), "old");
-       EXPECT_EQ(readFile(t.managedFolder() / ".telvor_editor_version"), "0.9\r\n");
      }},
     {"ManagedFolderCannotBeReplaced",
      [](PipelineTest& t) {
-       t.installEditor("0.9");
        t.immutable = std::make_unique<ImmutableGuard>(t.managedFolder());
        return publishEditor(t);
      },
@@ -322,8 +343,6 @@ const OutcomeCase kOutcomes[] = {
      [](PipelineTest& t) {
        EXPECT_FALSE(t.exists(t.stagingFolder()));
        EXPECT_TRUE(t.exists(t.package()));
-       EXPECT_EQ(t.managedMarker(), "old");
-       EXPECT_TRUE(fs::is_regular_file(t.managedFolder() / "editor"));
      }},
     {"InstalledOverOldEditor", publishOverOldEditor, EditorUpdateState::Installed,
      "Installed \u2014 version 1.2.0+b7", EntriesAfter::VersionInstalled, expectInstalled},
@@ -350,6 +369,7 @@ const OutcomeCase kOutcomes[] = {
 TEST_P(PipelineOutcomeTest, EndsWithTheOutcomeOfItsRow) {
   const OutcomeCase& row = GetParam();
   PipelineTest t;
+  if (failsOverAnOldEditor(row)) t.installEditor("0.9");
   const std::string manifestUrl = row.arrange(t);
   if (t.immutable && !t.immutable->active()) GTEST_SKIP() << "the file system refuses the immutable flag here";
 
@@ -370,6 +390,7 @@ TEST_P(PipelineOutcomeTest, EndsWithTheOutcomeOfItsRow) {
     EXPECT_EQ(entries[0].status, expected);
   }
   row.checkFiles(t);
+  if (failsOverAnOldEditor(row)) expectOldEditorKept(t);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PipelineOutcomeTest, ::testing::ValuesIn(kOutcomes),
@@ -471,6 +492,41 @@ INSTANTIATE_TEST_SUITE_P(Transfers, DownloadProgressTest,
                          ::testing::Values(TransferCase{"DeclaredLength", false}, TransferCase{"Chunked", true}),
                          CaseName());
 
+struct PlantedLinkCase {
+  const char* name;
+  void (*plant)(const fs::path& target, const fs::path& link);
+};
+
+class PlantedLinkTest : public ::testing::TestWithParam<PlantedLinkCase> {};
+
+TEST_P(PlantedLinkTest, FilesOutsideTheDownloadsFolderStayUnchanged) {
+  PipelineTest t;
+  t.publish(t.makeEditorZip(), kVersion, true);
+  fs::create_directories(t.downloadsFolder());
+  const fs::path outsidePart = t.temp / "outside-part";
+  const fs::path outsideCopy = t.temp / "outside-copy";
+  writeFile(outsidePart, "someone else's file");
+  writeFile(outsideCopy, "another file of someone else");
+  GetParam().plant(outsidePart, t.partFile());
+  GetParam().plant(outsideCopy, t.decryptedCopy());
+
+  const auto manager = t.makeManager();
+  UpdateFixture::runToEnd(*manager);
+
+  EXPECT_EQ(manager->state(), EditorUpdateState::Installed);
+  EXPECT_EQ(readFile(outsidePart), "someone else's file");
+  EXPECT_EQ(readFile(outsideCopy), "another file of someone else");
+  EXPECT_EQ(t.managedMarker(), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PlantedLinkTest,
+    ::testing::Values(PlantedLinkCase{"Symbolic", [](const fs::path& target,
+                                                     const fs::path& link) { fs::create_symlink(target, link); }},
+                      PlantedLinkCase{"Hard", [](const fs::path& target,
+                                                 const fs::path& link) { fs::create_hard_link(target, link); }}),
+    CaseName());
+
 TEST_F(UpdatePipelineTest, CertificateThatFailsVerificationCountsAsUnreachable) {
   updateserver::RunningUpdateServer impostor(untrustedTls().serverCertificate, untrustedTls().serverKey);
   const auto manager = makeManager(impostor.manifestUrl());
@@ -498,6 +554,21 @@ TEST_F(UpdatePipelineTest, ManifestThatNeverArrivesCountsAsUnreachable) {
   runToEnd(*manager);
   EXPECT_EQ(manager->state(), EditorUpdateState::InstalledOffline);
   EXPECT_EQ(manager->statusMessage(), "Installed (offline mode)");
+}
+
+TEST_F(UpdatePipelineTest, RequestsPathsAndQueriesExactlyAsTheUrlsGiveThem) {
+  updateserver::PublishedPackage published = publish(makeEditorZip(), kVersion);
+  published.urlPath = "/packages/telvor-1.2.0+b7,x;y=%2B.zip?channel=beta+1,x;y=%2B";
+  server.server().publish(published);
+  const std::string manifestQuery = "&channel=beta+1,x;y=%2B";
+  const auto manager = makeManager(url() + manifestQuery);
+  runToEnd(*manager);
+  ASSERT_EQ(manager->state(), EditorUpdateState::Installed);
+
+  const auto requests = server.server().requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, std::string("/manifest?platform=linux") + manifestQuery);
+  EXPECT_EQ(requests[1].target, published.urlPath);
 }
 
 TEST_F(UpdatePipelineTest, SendsTheManifestDigestForVerification) {

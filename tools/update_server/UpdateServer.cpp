@@ -20,7 +20,8 @@ namespace zarn::updateserver {
 namespace {
 
 constexpr const char* kManifestPath = "/manifest";
-constexpr const char* kPackagePath = "/packages/editor-package.zip";
+/// A pattern, not a name: the package is served under whatever name its manifest gives.
+constexpr const char* kPackagePattern = "/packages/.+";
 constexpr const char* kVerificationPath = "/v1/artifacts/verify";
 /// Redirects point below this prefix, where the same resources are served without faults.
 constexpr const char* kMovedPrefix = "/moved";
@@ -91,7 +92,7 @@ UpdateServer::UpdateServer(const fs::path& certificate, const fs::path& key)
                 [this](const httplib::Request& request, httplib::Response& response) {
                   serveManifest(request, response);
                 });
-    server_.Get(prefix + kPackagePath, [this](const httplib::Request& request, httplib::Response& response) {
+    server_.Get(prefix + kPackagePattern, [this](const httplib::Request& request, httplib::Response& response) {
       servePackage(request, response);
     });
     server_.Post(prefix + kVerificationPath, [this](const httplib::Request& request, httplib::Response& response) {
@@ -200,7 +201,7 @@ std::string UpdateServer::manifestBody(const httplib::Request& request, const Fa
   writer.Key("version");
   writer.String(package_.version.c_str());
   writer.Key("url");
-  writer.String(("https://127.0.0.1:" + std::to_string(request.local_port) + kPackagePath).c_str());
+  writer.String(("https://127.0.0.1:" + std::to_string(request.local_port) + package_.urlPath).c_str());
   if (!package_.sha256.empty()) {
     writer.Key("sha256");
     writer.String(fault.kind == FaultKind::WrongDigest ? kUnknownDigest : package_.sha256.c_str());

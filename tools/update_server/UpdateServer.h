@@ -25,6 +25,8 @@ struct PublishedPackage {
   std::string plaintextSha256;
   /// Base64 key given as "encryption": {"key": …}; "" leaves "encryption" out.
   std::string keyText;
+  /// Path and query of the package URL the manifest gives; any path under "/packages/" serves the package.
+  std::string urlPath = "/packages/editor-package.zip";
 };
 
 /// Publishes the archive at `zipPath` as `version`. With a 32-byte `key`, a container encrypted with it is written
