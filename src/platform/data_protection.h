@@ -4,7 +4,8 @@
 #include <string>
 
 // Protects secrets stored in the user's files so that only this user can read them back: AES-256-GCM under a
-// per-user key kept in the user data folder with mode 0600.
+// per-user key kept in the user data folder with mode 0600. A key file owned by another user, or that is not a
+// plain file, is never used; one of the wrong size is replaced.
 namespace zarn {
 
 /// The protected text form of `plain`: a fixed prefix, then base64url of nonce, ciphertext and tag.

@@ -10,6 +10,8 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,23 +54,79 @@ bool writeExactly(int fd, const unsigned char* buffer, std::size_t size) {
   return true;
 }
 
-bool readKey(const std::string& path, Key& key) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool read = readExactly(fd, key.data(), key.size());
+enum class KeyFile {
+  Usable,
+  Missing,
+  /// Left short by a crash or damaged: treated as missing, and replaced.
+  WrongSize,
+  /// Not ours, not a plain file, or unreadable: never used, never replaced.
+  Unusable,
+};
+
+/// Reads the key file. One that another user owns is refused, and one of ours that others may read is made 0600
+/// before it is used. O_NONBLOCK keeps a FIFO planted at the name from blocking the open.
+KeyFile readKey(const std::string& path, Key& key) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
+  struct stat info {};
+  KeyFile result = KeyFile::Unusable;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+      ((info.st_mode & 0077) == 0 || ::fchmod(fd, 0600) == 0)) {
+    const bool whole = info.st_size == static_cast<off_t>(key.size()) && readExactly(fd, key.data(), key.size());
+    result = whole ? KeyFile::Usable : KeyFile::WrongSize;
+  }
   ::close(fd);
-  return read;
+  return result;
 }
 
-/// Creates the key file with fresh random bytes. O_EXCL makes a second creator fail and read the first one's key.
-bool createKey(const std::string& path, Key& key) {
-  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+enum class Placement { Placed, Taken, Failed };
+
+/// Writes a new random key to a temporary file and links it into place, so the key file appears whole or not at
+/// all. `Taken` when another process linked its key first.
+Placement placeKey(const std::string& path, Key& key) {
+  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return Placement::Failed;
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Placement::Failed;
   const bool written = writeExactly(fd, key.data(), key.size()) && ::fsync(fd) == 0;
   ::close(fd);
-  if (!written) ::unlink(path.c_str());
-  return written;
+  Placement placement = Placement::Failed;
+  if (written && ::link(temporary.c_str(), path.c_str()) == 0) {
+    placement = Placement::Placed;
+  } else if (written && errno == EEXIST) {
+    placement = Placement::Taken;
+  }
+  ::unlink(temporary.c_str());
+  return placement;
+}
+
+/// Gives a missing key file a key: ours when we placed it first, else the one the winner placed.
+KeyFile createKey(const std::string& path, Key& key) {
+  switch (placeKey(path, key)) {
+  case Placement::Placed:
+    return KeyFile::Usable;
+  case Placement::Taken:
+    return readKey(path, key);
+  case Placement::Failed:
+    break;
+  }
+  return KeyFile::Unusable;
+}
+
+/// Replaces a key file of the wrong size. Processes that find it at once take turns under a lock on the folder:
+/// the first removes it and places a new key, the others then find that key and read it.
+KeyFile replaceDamagedKey(const std::string& path, Key& key) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return KeyFile::Unusable;
+  KeyFile state = KeyFile::Unusable;
+  if (::flock(folderFd, LOCK_EX) == 0) {
+    state = readKey(path, key);
+    if (state == KeyFile::WrongSize) state = ::unlink(path.c_str()) == 0 ? KeyFile::Missing : KeyFile::Unusable;
+    if (state == KeyFile::Missing) state = createKey(path, key);
+  }
+  ::close(folderFd);
+  return state;
 }
 
 std::string keyFilePath() {
@@ -80,7 +138,10 @@ std::string keyFilePath() {
 bool loadOrCreateKey(Key& key) {
   const std::string path = keyFilePath();
   if (path.empty()) return false;
-  return readKey(path, key) || createKey(path, key) || readKey(path, key);
+  KeyFile state = readKey(path, key);
+  if (state == KeyFile::Missing) state = createKey(path, key);
+  if (state == KeyFile::WrongSize) state = replaceDamagedKey(path, key);
+  return state == KeyFile::Usable;
 }
 
 } // namespace
@@ -121,7 +182,7 @@ std::optional<std::string> unprotectForCurrentUser(const std::string& text) {
   Key key;
   // Only an existing key can open the text; a missing key file means it was protected elsewhere.
   const std::string path = keyFilePath();
-  if (path.empty() || !readKey(path, key)) return std::nullopt;
+  if (path.empty() || readKey(path, key) != KeyFile::Usable) return std::nullopt;
 
   const std::size_t plainSize = sealed.size() - kNonceSize - kTagSize;
   unsigned char* nonce = sealed.data();

@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -49,6 +52,105 @@ TEST_F(DataProtectionTest, AnotherKeyOrDamageCannotOpenIt) {
   EXPECT_FALSE(fs::exists(keyFile()));
   ASSERT_FALSE(protectForCurrentUser("other").empty());
   EXPECT_EQ(unprotectForCurrentUser(sealed), std::nullopt);
+}
+
+struct DamagedKeyCase {
+  const char* name;
+  std::string content;
+};
+
+class DamagedKeyTest : public DataProtectionTest, public testing::WithParamInterface<DamagedKeyCase> {};
+
+TEST_P(DamagedKeyTest, IsReplacedByAWholeKey) {
+  test::writeFile(keyFile(), GetParam().content);
+  const std::string sealed = protectForCurrentUser("secret");
+  ASSERT_FALSE(sealed.empty());
+  EXPECT_EQ(unprotectForCurrentUser(sealed), "secret");
+  EXPECT_EQ(fs::file_size(keyFile()), 32u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DamagedKeyTest,
+                         testing::Values(DamagedKeyCase{"Empty", ""}, DamagedKeyCase{"Short", "12345"},
+                                         DamagedKeyCase{"Long", std::string(33, 'k')}),
+                         [](const testing::TestParamInfo<DamagedKeyCase>& row) { return row.param.name; });
+
+TEST_F(DataProtectionTest, OurKeyOpenToOthersIsMadePrivateAndKept) {
+  const std::string sealed = protectForCurrentUser("secret");
+  ASSERT_EQ(chmod(keyFile().c_str(), 0644), 0);
+  EXPECT_EQ(unprotectForCurrentUser(sealed), "secret");
+  EXPECT_EQ(fs::status(keyFile()).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+struct ForeignKeyCase {
+  const char* name;
+  /// Puts something at the key file's name that must not be used; false when this machine cannot.
+  bool (*plant)(const fs::path& keyFile, const fs::path& elsewhere);
+};
+
+class ForeignKeyTest : public DataProtectionTest, public testing::WithParamInterface<ForeignKeyCase> {};
+
+TEST_P(ForeignKeyTest, IsRefusedAndLeftAsItIs) {
+  const std::string key(32, 'k');
+  fs::create_directories(keyFile().parent_path());
+  test::writeFile(dir_ / "elsewhere", key);
+  if (!GetParam().plant(keyFile(), dir_ / "elsewhere")) GTEST_SKIP() << "only root can give a file to another user";
+
+  EXPECT_EQ(protectForCurrentUser("secret"), "");
+  EXPECT_EQ(test::readFile(dir_ / "elsewhere"), key);
+  EXPECT_EQ(test::readFile(keyFile()), key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ForeignKeyTest,
+    testing::Values(ForeignKeyCase{"OwnedByAnotherUser",
+                                   [](const fs::path& keyFile, const fs::path& elsewhere) {
+                                     fs::copy_file(elsewhere, keyFile);
+                                     return geteuid() == 0 && chown(keyFile.c_str(), 65534, 65534) == 0;
+                                   }},
+                    ForeignKeyCase{"SymbolicLink",
+                                   [](const fs::path& keyFile, const fs::path& elsewhere) {
+                                     fs::create_symlink(elsewhere, keyFile);
+                                     return true;
+                                   }}),
+    [](const testing::TestParamInfo<ForeignKeyCase>& row) { return row.param.name; });
+
+TEST_F(DataProtectionTest, ProcessesRacingToTheFirstKeyAllUseTheSameOne) {
+  constexpr int kProcesses = 8;
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path config = dir_ / ("round" + std::to_string(round));
+    env_.set("XDG_CONFIG_HOME", config.string());
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // Every process waits at the gate, so that all of them look for the key at the same moment.
+        close(gate[1]);
+        char ignored;
+        [[maybe_unused]] const ssize_t got = read(gate[0], &ignored, 1);
+        test::writeFile(config / ("sealed" + std::to_string(i)), protectForCurrentUser("secret"));
+        _exit(0);
+      }
+      children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    for (int i = 0; i < kProcesses; ++i) {
+      EXPECT_EQ(unprotectForCurrentUser(test::readFile(config / ("sealed" + std::to_string(i)))), "secret")
+          << "round " << round << ", process " << i;
+    }
+    const fs::path folder = config / "TELVOR";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "temporary files left";
+  }
 }
 
 TEST_F(DataProtectionTest, PlainTokensAreNotInTheProtectedForm) {
