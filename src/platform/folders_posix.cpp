@@ -30,7 +30,8 @@ std::string launcherDirectory() {
 
 std::string userDataDirectory() {
   fs::path base;
-  if (const std::string configHome = environmentValue("XDG_CONFIG_HOME"); !configHome.empty()) {
+  // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored like an unset one.
+  if (const fs::path configHome = environmentValue("XDG_CONFIG_HOME"); configHome.is_absolute()) {
     base = configHome;
   } else if (const std::string home = environmentValue("HOME"); !home.empty()) {
     base = fs::path(home) / ".config";

@@ -170,6 +170,9 @@ bool LauncherSettings::load() {
   const std::string path = filePath_;
   *this = LauncherSettings(path);
   if (filePath_.empty()) return false;
+  // A folder opens as a stream on Linux, but it is no file that can be read.
+  std::error_code ec;
+  if (fs::is_directory(filePath_, ec)) return false;
   std::ifstream in{fs::path(filePath_)};
   if (!in) return false;
 

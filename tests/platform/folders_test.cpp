@@ -32,15 +32,29 @@ TEST(UserDataDirectory, PrefersXdgConfigHomeAndCreatesTheFolder) {
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
-TEST(UserDataDirectory, FallsBackToDotConfigUnderHome) {
+struct IgnoredConfigHomeCase {
+  const char* name;
+  const char* value;
+};
+
+class IgnoredConfigHomeTest : public testing::TestWithParam<IgnoredConfigHomeCase> {};
+
+TEST_P(IgnoredConfigHomeTest, FallsBackToDotConfigUnderHome) {
   TempDir dir;
   ScopedEnvironment env;
-  env.set("XDG_CONFIG_HOME", "");
+  env.set("XDG_CONFIG_HOME", GetParam().value);
   env.set("HOME", (dir / "h\xc3\xa9").string());
   const std::string folder = userDataDirectory();
   EXPECT_EQ(folder, (dir / "h\xc3\xa9" / ".config" / "TELVOR").string());
   EXPECT_TRUE(fs::is_directory(folder));
 }
+
+// The base-directory rules make a relative value invalid: it would put the user's data wherever the launcher was
+// started from.
+INSTANTIATE_TEST_SUITE_P(Values, IgnoredConfigHomeTest,
+                         testing::Values(IgnoredConfigHomeCase{"Empty", ""},
+                                         IgnoredConfigHomeCase{"Relative", "relative/config"}),
+                         [](const testing::TestParamInfo<IgnoredConfigHomeCase>& row) { return row.param.name; });
 
 TEST(UserDataDirectory, NothingSetGivesNothingAndCreatesNothing) {
   ScopedEnvironment env;

@@ -57,6 +57,37 @@ TEST_F(LauncherSettingsTest, SavesTheExactFile) {
   EXPECT_FALSE(fs::exists(confPath() + ".tmp"));
 }
 
+TEST_F(LauncherSettingsTest, SavesEveryOptionalLineInItsPlace) {
+  LauncherSettings settings(confPath());
+  settings.setUserName("Ann");
+  settings.setUserEmail("ann@example.com");
+  settings.setInstallPath("/opt/editor");
+  settings.setDefaultLocation("/home/u/Projects");
+  settings.setLastAddedLocation("/home/u/Projects/B");
+  settings.setProjects({ProjectRecord{"B", "/home/u/Projects/B/B.telvorproj", "Linux x86_64", "1.2.0", 20, false},
+                        ProjectRecord{"A", "/a/A.telvorproj", "", "", 10, true}});
+  ASSERT_TRUE(settings.save());
+  EXPECT_EQ(readFile(confPath()),
+            "[General]\r\n"
+            "auth%2FrefreshToken=\r\n"
+            "auth%2FuserName=Ann\r\n"
+            "auth%2FuserEmail=ann%40example.com\r\n"
+            "install%2Fpath=/opt/editor\r\n"
+            "projects%2FdefaultLocation=/home/u/Projects\r\n"
+            "projects%2FlastAddedLocation=/home/u/Projects/B\r\n"
+            "Projects%5Csize=2\r\n"
+            "Projects%5C1%5Cname=B\r\n"
+            "Projects%5C1%5Cpath=/home/u/Projects/B/B.telvorproj\r\n"
+            "Projects%5C1%5ClastOpened=20\r\n"
+            "Projects%5C1%5Cfavorite=false\r\n"
+            "Projects%5C1%5CtargetPlatform=Linux x86_64\r\n"
+            "Projects%5C1%5CeditorVersion=1.2.0\r\n"
+            "Projects%5C2%5Cname=A\r\n"
+            "Projects%5C2%5Cpath=/a/A.telvorproj\r\n"
+            "Projects%5C2%5ClastOpened=10\r\n"
+            "Projects%5C2%5Cfavorite=true\r\n");
+}
+
 TEST_F(LauncherSettingsTest, EveryFieldReadsBackWithItsEscapes) {
   LauncherSettings settings(confPath());
   settings.setUserName("Ann 100% \"Zed\"");
@@ -175,7 +206,8 @@ TEST_P(ProjectCountTest, SizesTheList) {
 INSTANTIATE_TEST_SUITE_P(Counts, ProjectCountTest,
                          testing::Values(CountCase{"0", 0}, CountCase{"-3", 0}, CountCase{"abc", 0},
                                          CountCase{" +3x", 3}, CountCase{"99999999999", 100000},
-                                         CountCase{"2147483647", 100000}));
+                                         CountCase{"2147483647", 100000}, CountCase{"4294967297", 100000},
+                                         CountCase{"-4294967295", 0}));
 
 TEST_F(LauncherSettingsTest, RecordKeysAddressOnlyValidRecords) {
   const LauncherSettings settings = loadText(
@@ -184,6 +216,8 @@ TEST_F(LauncherSettingsTest, RecordKeysAddressOnlyValidRecords) {
       "Projects\\1\\lastOpened=-5\n"
       "Projects\\0\\name=zero\n"
       "Projects\\4\\name=four\n"
+      "Projects\\4294967297\\name=one beyond 32 bits\n"
+      "Projects\\-4294967295\\name=one below 32 bits\n"
       "Projects\\\\name=empty number\n"
       "Projects\\2\\name\\x=extra backslash\n"
       "Projects\\2\\lastOpened=12abc\n"
@@ -225,6 +259,14 @@ TEST_F(LauncherSettingsTest, WithoutAPathNothingLoadsOrSaves) {
 }
 
 TEST_F(LauncherSettingsTest, MissingFileLoadsAnEmptyStore) {
+  LauncherSettings settings(confPath());
+  settings.setUserName("kept only in memory");
+  EXPECT_FALSE(settings.load());
+  EXPECT_EQ(settings.userName(), "");
+}
+
+TEST_F(LauncherSettingsTest, FolderInPlaceOfTheFileCannotBeLoaded) {
+  fs::create_directories(confPath());
   LauncherSettings settings(confPath());
   settings.setUserName("kept only in memory");
   EXPECT_FALSE(settings.load());
