@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -72,6 +76,8 @@ struct ExecPlan {
   std::vector<char*> argv;
   const char* workingFolder = nullptr;
   sigset_t emptySignalMask;
+  /// One more than the highest descriptor number this process may hold.
+  int descriptorLimit = 0;
 };
 
 bool prepareExec(const std::vector<std::string>& argv, const std::string& workingFolder, ExecPlan& plan) {
@@ -81,6 +87,10 @@ bool prepareExec(const std::vector<std::string>& argv, const std::string& workin
   plan.argv.push_back(nullptr);
   plan.workingFolder = workingFolder.empty() ? nullptr : workingFolder.c_str();
   sigemptyset(&plan.emptySignalMask);
+  rlimit limit{};
+  plan.descriptorLimit = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < INT_MAX
+                             ? static_cast<int>(limit.rlim_cur)
+                             : INT_MAX;
   return true;
 }
 
@@ -91,6 +101,45 @@ bool prepareExec(const std::vector<std::string>& argv, const std::string& workin
     [[maybe_unused]] const ssize_t written = ::write(errorFd, &error, sizeof error);
   }
   ::_exit(kChildFailedStatus);
+}
+
+/// Marks every descriptor that /proc/self/fd lists above standard error close-on-exec; false when the list cannot
+/// be read to its end. Raw getdents64 on a stack buffer: opendir would allocate, which is not safe after fork.
+bool markListedDescriptorsCloseOnExec() {
+  const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  alignas(8) char buffer[4096];
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+    if (got <= 0) {
+      ::close(folder);
+      return got == 0;
+    }
+    for (long offset = 0; offset < got;) {
+      // Layout of struct linux_dirent64: inode (8 bytes), offset (8), record length (2), type (1), name.
+      const char* record = buffer + offset;
+      unsigned short length = 0;
+      std::memcpy(&length, record + 16, sizeof length);
+      int fd = 0;
+      const char* name = record + 19;
+      bool number = *name != '\0';
+      for (; *name != '\0'; ++name) {
+        if (*name < '0' || *name > '9') number = false;
+        fd = fd * 10 + (*name - '0');
+      }
+      if (number && fd > STDERR_FILENO && fd != folder) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      offset += length;
+    }
+  }
+}
+
+/// Makes every descriptor above standard error close on exec; libraries may open descriptors without the flag, and
+/// none of them belongs in the new program. close_range is missing before Linux 5.11 and may be refused by a
+/// seccomp filter; the list in /proc, and failing that every number below the limit, reach the same end.
+void closeInheritedDescriptorsOnExec(int descriptorLimit) {
+  if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  if (markListedDescriptorsCloseOnExec()) return;
+  for (int fd = STDERR_FILENO + 1; fd < descriptorLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
 /// Turns the forked child into the planned program. Async-signal-safe calls only; never returns.
@@ -107,8 +156,7 @@ bool prepareExec(const std::vector<std::string>& argv, const std::string& workin
   }
   if (plan.workingFolder && ::chdir(plan.workingFolder) != 0) failInChild(errorFd);
 
-  // Libraries may open descriptors without close-on-exec; none of them belongs in the new program.
-  ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+  closeInheritedDescriptorsOnExec(plan.descriptorLimit);
   ::execve(plan.program.c_str(), plan.argv.data(), environ);
   failInChild(errorFd);
 }

@@ -12,9 +12,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstddef>
 #include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +82,55 @@ TEST(StartDetachedProcess, ProgramRunsInItsOwnSessionWithNothingOfOursInherited)
   EXPECT_NE(run.moreLines[3], std::to_string(getsid(0)));
   EXPECT_EQ(run.moreLines[4], "closed");
 }
+
+/// Makes the given system calls fail with ENOSYS in this process and every process it starts, as an older kernel
+/// or a seccomp sandbox would.
+bool refuseSystemCalls(const std::vector<int>& numbers) {
+  std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (const int number : numbers) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+struct RefusedCallsCase {
+  const char* name;
+  std::vector<int> systemCalls;
+};
+
+class StrayDescriptorTest : public ::testing::TestWithParam<RefusedCallsCase> {};
+
+TEST_P(StrayDescriptorTest, IsNotInheritedWhenCloseRangeIsRefused) {
+  test::TempDir dir;
+  const fs::path record = dir / "record";
+  test::writeScript(dir / "probe",
+                    test::recordingScriptLines(record, "if [ -e /proc/$$/fd/50 ]; then echo open; else echo closed; fi"));
+  // The refusal cannot be undone, so it is made in a child of the test that starts the probe and ends.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int leaked = open("/dev/null", O_RDONLY);
+    if (dup2(leaked, 50) != 50 || !refuseSystemCalls(GetParam().systemCalls)) _exit(2);
+    if (syscall(SYS_close_range, 60, 60, 0) != -1 || errno != ENOSYS) _exit(3);
+    _exit(startDetachedProcess({(dir / "probe").string()}, {}) == 0 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  ASSERT_TRUE(test::waitForFile(record));
+  EXPECT_EQ(test::readRecordedRun(record).moreLines, Arguments{"closed"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, StrayDescriptorTest,
+    ::testing::Values(RefusedCallsCase{"CloseRange", {SYS_close_range}},
+                      RefusedCallsCase{"CloseRangeAndDescriptorList", {SYS_close_range, SYS_getdents64}}),
+    [](const ::testing::TestParamInfo<RefusedCallsCase>& row) { return std::string(row.param.name); });
 
 struct StartFailureCase {
   const char* name;
