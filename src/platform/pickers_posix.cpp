@@ -48,12 +48,13 @@ std::string runFirstInstalledDialog(const std::vector<ArgumentVector>& dialogs) 
 } // namespace
 
 std::string browseForFolder(const std::string& title, const std::string& currentFolder) {
+  // zenity gets every text inside an option's own argument; kdialog takes the start folder as a separate operand.
   ArgumentVector zenity{"zenity", "--file-selection", "--directory", "--title=" + title};
   ArgumentVector kdialog{"kdialog", "--title", title, "--getexistingdirectory"};
   // The dialog opens where the caller's location field points, which is where the user is most likely to pick.
   if (!currentFolder.empty()) {
     zenity.push_back("--filename=" + startLocation(currentFolder));
-    kdialog.push_back(startLocation(currentFolder));
+    kdialog.push_back(asOperand(startLocation(currentFolder)));
   }
   return runFirstInstalledDialog({zenity, kdialog});
 }
@@ -64,7 +65,7 @@ std::string browseForProjectFile(const std::string& title, const std::string& st
   if (!startFolder.empty()) zenity.push_back("--filename=" + startLocation(startFolder));
   // kdialog takes the start folder and the filter as positions; "." stands for "no start folder given".
   const ArgumentVector kdialog{"kdialog", "--title", title, "--getopenfilename",
-                               startFolder.empty() ? std::string(".") : startLocation(startFolder),
+                               startFolder.empty() ? std::string(".") : asOperand(startLocation(startFolder)),
                                std::string(kProjectFilePattern) + "|" + kProjectFileFilterLabel};
   return runFirstInstalledDialog({zenity, kdialog});
 }

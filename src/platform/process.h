@@ -11,6 +11,10 @@ namespace zarn {
 /// "/"; otherwise the first executable regular file of that name in a PATH folder. "" when there is none.
 std::string findProgram(const std::string& name);
 
+/// `path` as an argument that no program can take for an option: one beginning with "-" gets "./" in front, which
+/// names the same file. Only a relative path can begin with "-", and not every program honours "--".
+std::string asOperand(const std::string& path);
+
 /// Starts `argv` (argv[0] located by `findProgram`) detached from this process: in a new session and process
 /// group, standard input from /dev/null, in `workingFolder` (empty: this process's current folder), with no
 /// descriptor above standard error inherited. The launcher keeps nothing of it and leaves no zombie behind.

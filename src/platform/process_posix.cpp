@@ -251,6 +251,10 @@ std::string findProgram(const std::string& name) {
   }
 }
 
+std::string asOperand(const std::string& path) {
+  return path.starts_with('-') ? "./" + path : path;
+}
+
 int startDetachedProcess(const std::vector<std::string>& argv, const std::string& workingFolder) {
   if (argv.empty()) return EINVAL;
   ExecPlan plan;

@@ -16,7 +16,8 @@ constexpr const char* kOpenProgram = "xdg-open";
 } // namespace
 
 void shellOpen(const std::string& file, const std::string& parameters) {
-  std::vector<std::string> argv{kOpenProgram, file};
+  // xdg-open takes any argument beginning with "-" for an option and knows no "--".
+  std::vector<std::string> argv{kOpenProgram, asOperand(file)};
   if (!parameters.empty()) argv.push_back(parameters);
   // Nothing waits on the desktop: whether it managed to open the item is not reported.
   startDetachedProcess(argv, {});

@@ -98,7 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "*.telvorproj|ZARN Project (*.telvorproj)"}},
         DialogCase{"ProjectWithKdialogNoStart", pickProject, "kdialog", "",
                    {"--title", "Open ZARN Project", "--getopenfilename", ".",
-                    "*.telvorproj|ZARN Project (*.telvorproj)"}}),
+                    "*.telvorproj|ZARN Project (*.telvorproj)"}},
+        // A relative folder beginning with "-" must reach kdialog as a folder, not as an option.
+        DialogCase{"FolderWithKdialogDashStart", pickFolder, "kdialog", "-x",
+                   {"--title", "Choose project location", "--getexistingdirectory", "./-x/"}},
+        DialogCase{"ProjectWithKdialogDashStart", pickProject, "kdialog", "--help",
+                   {"--title", "Open ZARN Project", "--getopenfilename", "./--help/",
+                    "*.telvorproj|ZARN Project (*.telvorproj)"}},
+        DialogCase{"FolderWithZenityDashStart", pickFolder, "zenity", "-x",
+                   {"--file-selection", "--directory", "--title=Choose project location", "--filename=-x/"}}),
     [](const ::testing::TestParamInfo<DialogCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(PickerTest, ZenityIsPreferredOverKdialog) {

@@ -66,6 +66,26 @@ TEST_F(ShellOpenTest, OpenFolderThatCannotBeCreatedIsStillOpened) {
   EXPECT_EQ(waitForRun().arguments, Arguments{folder});
 }
 
+struct DashCase {
+  const char* name;
+  void (*open)(const std::string& text);
+};
+
+class LeadingDashTest : public ShellOpenTest, public ::testing::WithParamInterface<DashCase> {};
+
+TEST_P(LeadingDashTest, ReachesTheOpenerAsAPathNotAnOption) {
+  // Relative to a folder of the test's own, where openFolder may create "-x".
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir().path());
+  GetParam().open("-x");
+  fs::current_path(previous);
+  EXPECT_EQ(waitForRun().arguments, Arguments{"./-x"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, LeadingDashTest,
+                         ::testing::Values(DashCase{"Url", openUrl}, DashCase{"Folder", openFolder}),
+                         [](const ::testing::TestParamInfo<DashCase>& row) { return std::string(row.param.name); });
+
 TEST_F(ShellOpenTest, ShellOpenPassesParametersAsOneMoreArgument) {
   shellOpen("/some/file", "--a parameter");
   EXPECT_EQ(waitForRun().arguments, (Arguments{"/some/file", "--a parameter"}));
