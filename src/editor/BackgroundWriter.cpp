@@ -3,15 +3,21 @@
 #include "editor/FileDescriptor.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace zarn {
 
 BackgroundWriter::BackgroundWriter(int fd, std::size_t bufferSize) : fd_(fd) {
   for (Slot& slot : slots_) slot.bytes = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
-  thread_ = std::thread([this] { run(); });
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // Without a thread of its own, `submit` writes each chunk at once: slower, and just as correct.
+  }
 }
 
 BackgroundWriter::~BackgroundWriter() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -28,6 +34,10 @@ unsigned char* BackgroundWriter::nextBuffer() {
 }
 
 bool BackgroundWriter::submit(std::size_t size) {
+  if (!thread_.joinable()) {
+    failed_ = failed_ || !writeFully(fd_, slots_[fillIndex_].bytes.get(), size);
+    return !failed_;
+  }
   {
     std::lock_guard lock(mutex_);
     if (failed_) return false;

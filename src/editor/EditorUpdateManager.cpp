@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kManagedFolderName = "editor";
 constexpr const char* kVersionFileName = ".telvor_editor_version";
 constexpr const char* kCheckingMessage = "Checking for updates\u2026";
+constexpr const char* kWorkerNotStarted = "Could not start the update check.";
 
 bool isBusy(EditorUpdateState state) {
   return state == EditorUpdateState::Checking || state == EditorUpdateState::Downloading ||
@@ -49,10 +50,15 @@ void EditorUpdateManager::checkForUpdates() {
     downloadedBytes_ = 0;
     totalBytes_ = 0;
   }
-  worker_ = std::thread([this] {
-    runUpdate();
-    workerFinished_.store(true);
-  });
+  try {
+    worker_ = std::thread([this] {
+      runUpdate();
+      workerFinished_.store(true);
+    });
+  } catch (const std::system_error&) {
+    // Out of threads or memory: the run fails like any other, and the next check may try again.
+    setFailed(kWorkerNotStarted);
+  }
 }
 
 void EditorUpdateManager::requestCancel() {

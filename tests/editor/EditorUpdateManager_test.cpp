@@ -3,6 +3,7 @@
 #include "CaseName.h"
 #include "UpdateTestSupport.h"
 #include "support/Executables.h"
+#include "support/ThreadStartRefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,21 @@ TEST_F(EditorUpdateManagerTest, StartsIdleWithNothingToShow) {
   EXPECT_EQ(manager->downloadedBytes(), 0u);
   EXPECT_EQ(manager->totalBytes(), 0u);
   EXPECT_TRUE(manager->downloads().empty());
+}
+
+TEST_F(EditorUpdateManagerTest, WorkerThatCannotStartFailsTheRunAndTheNextCheckRunsAgain) {
+  publish(makeEditorZip(), "2.0");
+  const auto manager = makeManager();
+  {
+    const ThreadStartRefusal refusal;
+    manager->checkForUpdates();
+  }
+  EXPECT_EQ(manager->state(), EditorUpdateState::Failed);
+  EXPECT_EQ(manager->statusMessage(), "Could not start the update check.");
+  EXPECT_EQ(requestsTo("/manifest"), 0u);
+
+  runToEnd(*manager);
+  EXPECT_EQ(manager->state(), EditorUpdateState::Installed);
 }
 
 TEST_F(EditorUpdateManagerTest, CheckWhileBusyChangesNothing) {

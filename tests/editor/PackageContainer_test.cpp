@@ -1,6 +1,7 @@
 #include "editor/PackageContainer.h"
 
 #include "support/TempDir.h"
+#include "support/ThreadStartRefusal.h"
 #include "update_server/PackageBuilder.h"
 
 #include "CaseName.h"
@@ -55,6 +56,17 @@ TEST_F(PackageContainerTest, DecryptsPayloadsAroundTheChunkSize) {
     EXPECT_EQ(error, "untouched");
     EXPECT_EQ(readFile(output()), plain) << size;
   }
+}
+
+TEST_F(PackageContainerTest, DecryptsWhenNoWriterThreadCanStart) {
+  const std::string plain(200000, 'w');
+  writeContainer(plain);
+  std::string error;
+  {
+    const ThreadStartRefusal refusal;
+    ASSERT_TRUE(decrypt(base64Encode(kKey), error)) << error;
+  }
+  EXPECT_EQ(readFile(output()), plain);
 }
 
 TEST_F(PackageContainerTest, AcceptsEveryKeySpelling) {
