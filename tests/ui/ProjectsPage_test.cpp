@@ -247,6 +247,19 @@ TEST_F(ProjectsPageTest, ClickInTheBoxFocusesTheFieldAndEscapeEmptiesIt) {
   EXPECT_TRUE(ui->drewColour(kNameColour));
 }
 
+TEST_F(ProjectsPageTest, EscapeEmptiesTextThatWasThereBeforeTheEdit) {
+  start({existing("alpha", 2), missing("beta", 1)});
+  std::strcpy(app->searchText, "B");
+  // A click on the field itself puts the cursor after the text.
+  clickAt(ImVec2(800, 32));
+  ImGui::GetIO().AddInputCharactersUTF8("ET");
+  pageFrame(ImVec2(800, 32));
+  ASSERT_STREQ(app->searchText, "BET");
+
+  pressEscape();
+  EXPECT_STREQ(app->searchText, "") << "not only the edit is undone";
+}
+
 TEST_F(ProjectsPageTest, SearchOfOnlySpacesShowsEveryRow) {
   start({existing("alpha", 2), missing("beta", 1)});
   std::strcpy(app->searchText, "  \t ");
