@@ -1,5 +1,7 @@
 #include "signin/LoopbackListener.h"
 
+#include "signin/ConnectionThreads.h"
+
 #include <chrono>
 #include <system_error>
 
@@ -31,6 +33,10 @@ std::unique_ptr<LoopbackListener> LoopbackListener::open(Handler redirectHandler
     }
     handler(request, response);
   });
+  auto connectionThreads = std::make_unique<ConnectionThreads>(CPPHTTPLIB_THREAD_POOL_COUNT);
+  if (!connectionThreads->started()) return nullptr;
+  // The accept loop asks for its pool once, when it starts, and deletes it when it ends.
+  listener->server_.new_task_queue = [pool = connectionThreads.get()]() -> httplib::TaskQueue* { return pool; };
   try {
     listener->thread_ = std::thread([server = &listener->server_, ended = &listener->acceptLoopEnded_] {
       server->listen_after_bind();
@@ -39,6 +45,8 @@ std::unique_ptr<LoopbackListener> LoopbackListener::open(Handler redirectHandler
   } catch (const std::system_error&) {
     return nullptr;
   }
+  // Once the thread runs, the accept loop always starts (the destructor waits for it), so it takes the pool.
+  connectionThreads.release();
   return listener;
 }
 
