@@ -34,7 +34,10 @@ std::unique_ptr<LoopbackListener> LoopbackListener::open(Handler redirectHandler
     handler(request, response);
   });
   auto connectionThreads = std::make_unique<ConnectionThreads>(CPPHTTPLIB_THREAD_POOL_COUNT);
-  if (!connectionThreads->started()) return nullptr;
+  if (!connectionThreads->started()) {
+    listener->server_.closeWithoutListening();
+    return nullptr;
+  }
   // The accept loop asks for its pool once, when it starts, and deletes it when it ends.
   listener->server_.new_task_queue = [pool = connectionThreads.get()]() -> httplib::TaskQueue* { return pool; };
   try {
@@ -43,6 +46,7 @@ std::unique_ptr<LoopbackListener> LoopbackListener::open(Handler redirectHandler
       *ended = true;
     });
   } catch (const std::system_error&) {
+    listener->server_.closeWithoutListening();
     return nullptr;
   }
   // Once the thread runs, the accept loop always starts (the destructor waits for it), so it takes the pool.

@@ -21,6 +21,11 @@ LoopbackServer::LoopbackServer() {
   });
 }
 
+void LoopbackServer::closeWithoutListening() {
+  const socket_t bound = svr_sock_.exchange(INVALID_SOCKET);
+  if (bound != INVALID_SOCKET) httplib::detail::close_socket(bound);
+}
+
 bool LoopbackServer::process_and_close_socket(socket_t sock) {
   BoundedConnection connection(sock, interrupted_, BoundedConnection::Clock::now() + kRequestBound);
   if (!connection.waitForData(kFirstByteBound)) return false;

@@ -16,6 +16,8 @@ public:
 
   /// Ends every connection, present and future, without waiting; the accept loop still needs `stop`.
   void interrupt() { interrupted_.raise(); }
+  /// Closes the bound socket of a server whose accept loop will never run; the library closes it only from there.
+  void closeWithoutListening();
 
 private:
   bool process_and_close_socket(socket_t sock) override;

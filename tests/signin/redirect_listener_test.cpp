@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace zarn::test {
@@ -253,6 +255,16 @@ TEST_F(ListenerStopTest, StoppingRightAfterOpeningReturns) {
   }
 }
 
+std::size_t openDescriptorCount() {
+  std::error_code ignored;
+  std::size_t count = 0;
+  for (auto entry = std::filesystem::directory_iterator("/proc/self/fd", ignored);
+       entry != std::filesystem::directory_iterator(); entry.increment(ignored)) {
+    ++count;
+  }
+  return count;
+}
+
 /// Lowers the limit of open descriptors to the lowest free one, so that the next socket cannot be made.
 class DescriptorLimit {
 public:
@@ -287,12 +299,14 @@ TEST_F(ListenerStopTest, AListenerThreadThatCannotStartFailsTheAttempt) {
   warmUp();
   waitUntilProviderServes();
   makeManager();
+  const std::size_t descriptorsBefore = openDescriptorCount();
   {
     ThreadStackShortage shortage;
     manager->beginSignIn();
   }
   EXPECT_EQ(manager->state, SignInState::SignedOut);
   EXPECT_EQ(manager->errorMessage, "Could not open the local sign-in listener.");
+  EXPECT_EQ(openDescriptorCount(), descriptorsBefore) << "the bound socket was left open";
 }
 
 } // namespace
