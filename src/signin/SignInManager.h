@@ -86,7 +86,8 @@ private:
   /// Numbers the listeners of this manager; UI thread only.
   std::uint32_t openedListeners = 0;
   std::string codeVerifier;
-  /// Written before the listener thread starts and unchanged while a listener exists.
+  /// Written before the listener thread starts and unchanged while that listener takes redirects; a stopped
+  /// listener's handler no longer reads it.
   std::string oauthState;
 
   mutable std::mutex mutex;

@@ -124,7 +124,10 @@ TEST_F(RedirectListenerTest, OtherPathsAndMethodsGetNotFoundAndStoreNothing) {
 }
 
 TEST_F(RedirectListenerTest, TheAnswerClosesItsConnection) {
-  const httplib::Result answer = visit("/?error=access_denied&state=" + oauthState);
+  // A browser asks to keep the connection for further requests.
+  httplib::Client browser("127.0.0.1", listenerPort);
+  browser.set_keep_alive(true);
+  const httplib::Result answer = browser.Get(("/?error=access_denied&state=" + oauthState).c_str());
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->get_header_value("Connection"), "close");
 }
