@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kStopAimMs = 5.0;
 constexpr double kServeAimMs = 1000.0;
 constexpr int kIdleConnections = 200;
+constexpr int kRounds = 9;
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -55,9 +57,10 @@ std::pair<int, std::string> beginSignIn(SignInManager& manager, const fs::path& 
   return {std::atoi(uri.c_str() + uri.rfind(':') + 1), address.substr(stateAt, address.find('&', stateAt) - stateAt)};
 }
 
-void report(const char* what, double milliseconds, double aim) {
-  std::printf("%-44s %9.2f ms   aim <= %6.0f ms   %s\n", what, milliseconds, aim,
-              milliseconds <= aim ? "met" : "MISSED");
+/// The median is held against the aim; the slowest round shows what the machine's load adds.
+void report(const char* what, double median, double slowest, double aim) {
+  std::printf("%-40s median %8.2f ms  slowest %8.2f ms  aim <= %5.0f ms  %s\n", what, median, slowest, aim,
+              median <= aim ? "met" : "MISSED");
 }
 
 } // namespace
@@ -94,11 +97,16 @@ int main() {
        }},
   };
   for (const Holder& holder : holders) {
-    const int port = beginSignIn(manager, record).first;
-    const std::shared_ptr<void> held = holder.open(port);
-    const auto start = Clock::now();
-    manager.cancel();
-    report(holder.name, millisecondsSince(start), kStopAimMs);
+    std::vector<double> rounds;
+    for (int round = 0; round < kRounds; ++round) {
+      const int port = beginSignIn(manager, record).first;
+      const std::shared_ptr<void> held = holder.open(port);
+      const auto start = Clock::now();
+      manager.cancel();
+      rounds.push_back(millisecondsSince(start));
+    }
+    std::sort(rounds.begin(), rounds.end());
+    report(holder.name, rounds[rounds.size() / 2], rounds.back(), kStopAimMs);
   }
 
   const auto [port, state] = beginSignIn(manager, record);
@@ -108,7 +116,8 @@ int main() {
   browser.set_read_timeout(std::chrono::seconds(300));
   const auto start = Clock::now();
   const httplib::Result answer = browser.Get(("/?code=bench&state=" + state).c_str());
-  report("valid redirect answered, 200 idle open", millisecondsSince(start), kServeAimMs);
+  const double served = millisecondsSince(start);
+  report("valid redirect answered, 200 idle open", served, served, kServeAimMs);
   if (!answer || answer->status != 200) std::printf("  (the redirect was not answered with 200)\n");
   manager.cancel();
 
