@@ -8,8 +8,8 @@ namespace zarn {
 
 /// The HTTP server behind the loopback listener, made so that no local program can hold it: every connection
 /// carries one request and is answered with "Connection: close"; a connection that has sent nothing is let go
-/// at once and a request that does not arrive whole within a short bound is cut; and `interrupt` ends every
-/// connection at once, so that stopping never waits for a client.
+/// within a tenth of a second and a request that does not arrive whole within two seconds is cut; and
+/// `interrupt` ends every connection at once, so that stopping never waits for a client.
 class LoopbackServer final : public httplib::Server {
 public:
   LoopbackServer();
