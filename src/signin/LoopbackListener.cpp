@@ -1,27 +1,18 @@
 #include "signin/LoopbackListener.h"
 
-#include "signin/SignInManager.h"
-
-#include <httplib.h>
+#include "signin/ConnectionThreads.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace zarn {
 
 namespace {
 
 constexpr const char* kLoopbackAddress = "127.0.0.1";
+constexpr const char* kRedirectPath = "/";
+constexpr int kNotFound = 404;
 constexpr auto kStopRetryInterval = std::chrono::milliseconds(1);
-
-constexpr const char* kStateMismatch = "The sign-in response did not match this launcher session.";
-constexpr const char* kNoCode = "Google did not return a sign-in code.";
-
-// The same page for every outcome: the launcher itself shows whether the sign-in worked.
-constexpr const char* kAnswerPage =
-    "<!DOCTYPE html><html><head><title>ZARN</title></head><body style=\"font-family:sans-serif;"
-    "background:#0b1020;color:#e8ecf4;display:flex;align-items:center;justify-content:center;height:100vh;"
-    "margin:0\"><div style=\"text-align:center\"><h2>Sign-in complete</h2><p>You can close this tab and return "
-    "to ZARN Launcher.</p></div></body></html>";
 
 } // namespace
 
@@ -29,67 +20,51 @@ std::string loopbackRedirectUri(std::int32_t port) {
   return std::string("http://") + kLoopbackAddress + ":" + std::to_string(port);
 }
 
-bool SignInManager::openListener() {
-  listener = std::make_unique<httplib::Server>();
-  listenerPort = listener->bind_to_any_port(kLoopbackAddress);
-  if (listenerPort < 1) {
-    listenerPort = -1;
-    listener.reset();
-    return false;
+std::unique_ptr<LoopbackListener> LoopbackListener::open(Handler redirectHandler) {
+  std::unique_ptr<LoopbackListener> listener(new LoopbackListener());
+  listener->port_ = listener->server_.bind_to_any_port(kLoopbackAddress);
+  if (listener->port_ < 1) return nullptr;
+  listener->server_.Get(kRedirectPath, [handler = std::move(redirectHandler)](const httplib::Request& request,
+                                                                              httplib::Response& response) {
+    // The library serves HEAD through GET routes; only a GET may deliver a code.
+    if (request.method != "GET") {
+      response.status = kNotFound;
+      return;
+    }
+    handler(request, response);
+  });
+  auto connectionThreads = std::make_unique<ConnectionThreads>(CPPHTTPLIB_THREAD_POOL_COUNT);
+  if (!connectionThreads->started()) {
+    listener->server_.closeWithoutListening();
+    return nullptr;
   }
-  listener->Get("/", [this](const httplib::Request& request, httplib::Response& response) {
-    handleRedirect(request, response);
-  });
-  acceptLoopEnded = false;
-  listenerThread = std::thread([server = listener.get(), this] {
-    server->listen_after_bind();
-    acceptLoopEnded = true;
-  });
-  return true;
+  // The accept loop asks for its pool once, when it starts, and deletes it when it ends.
+  listener->server_.new_task_queue = [pool = connectionThreads.get()]() -> httplib::TaskQueue* { return pool; };
+  try {
+    listener->thread_ = std::thread([server = &listener->server_, ended = &listener->acceptLoopEnded_] {
+      server->listen_after_bind();
+      *ended = true;
+    });
+  } catch (const std::system_error&) {
+    listener->server_.closeWithoutListening();
+    return nullptr;
+  }
+  // Once the thread runs, the accept loop always starts (the destructor waits for it), so it takes the pool.
+  connectionThreads.release();
+  return listener;
 }
 
-void SignInManager::stopListener() {
-  if (listenerThread.joinable()) {
-    if (listener) endAcceptLoop();
-    // The accept loop returns only after its connection threads have finished.
-    listenerThread.join();
-  }
-  listener.reset();
-  listenerPort = 0;
-}
-
-void SignInManager::endAcceptLoop() {
-  // Server::stop does nothing until the accept loop runs, so a stop that comes too early is repeated; once
-  // the loop has stopped, a further stop does nothing.
+LoopbackListener::~LoopbackListener() {
+  if (!thread_.joinable()) return;
+  server_.interrupt();
+  // Server::stop does nothing until the accept loop runs, so a stop that comes too early is repeated; once the
+  // loop has stopped, a further stop does nothing.
   for (;;) {
-    listener->stop();
-    if (acceptLoopEnded) return;
+    server_.stop();
+    if (acceptLoopEnded_) break;
     std::this_thread::sleep_for(kStopRetryInterval);
   }
-}
-
-void SignInManager::handleRedirect(const httplib::Request& request, httplib::Response& response) {
-  const std::string code = request.get_param_value("code");
-  const std::string returnedState = request.get_param_value("state");
-  const std::string error = request.get_param_value("error");
-
-  std::lock_guard lock(mutex);
-  if (!error.empty()) {
-    storeRedirectFailure("Google sign-in was not completed (" + error + ").");
-  } else if (returnedState != oauthState) {
-    storeRedirectFailure(kStateMismatch);
-  } else if (!code.empty()) {
-    pendingCode = code;
-  } else {
-    storeRedirectFailure(kNoCode);
-  }
-  response.set_content(kAnswerPage, "text/html");
-}
-
-void SignInManager::storeRedirectFailure(const std::string& text) {
-  result = SignInResult{};
-  result.ready = true;
-  result.errorMessage = text;
+  thread_.join();
 }
 
 } // namespace zarn

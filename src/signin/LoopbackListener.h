@@ -1,12 +1,48 @@
 #pragma once
 
+#include "signin/LoopbackServer.h"
+
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace zarn {
 
 /// The address the provider sends the browser back to: "http://127.0.0.1:" and the port, with no path.
 /// The authorization request and the code exchange must carry the very same text.
 std::string loopbackRedirectUri(std::int32_t port);
+
+/// One sign-in attempt's listener: a server on a port of 127.0.0.1 that the operating system chooses, whose
+/// only route is GET "/", with its accept loop on a thread of its own.
+class LoopbackListener {
+public:
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  /// Binds, registers `redirectHandler` for GET "/" and starts the accept loop; none when binding failed or
+  /// the thread could not be started.
+  static std::unique_ptr<LoopbackListener> open(Handler redirectHandler);
+
+  /// Interrupts the connections, ends the accept loop (also one that has not started yet) and joins its thread,
+  /// which returns once its connection threads have noticed.
+  ~LoopbackListener();
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  std::int32_t port() const { return port_; }
+  /// Ends every connection at once; returns without waiting.
+  void interrupt() { server_.interrupt(); }
+
+private:
+  LoopbackListener() = default;
+
+  LoopbackServer server_;
+  std::int32_t port_ = -1;
+  std::thread thread_;
+  /// Set by the listener thread once its accept loop has returned.
+  std::atomic<bool> acceptLoopEnded_{false};
+};
 
 } // namespace zarn

@@ -7,8 +7,7 @@
 #include "signin/OAuthRequests.h"
 #include "state/LauncherSettings.h"
 
-#include <httplib.h>
-
+#include <system_error>
 #include <utility>
 
 namespace zarn {
@@ -20,6 +19,7 @@ constexpr std::int32_t kStateBytes = 16;
 
 constexpr const char* kPrepareFailed = "Failed to prepare the sign-in request.";
 constexpr const char* kListenerFailed = "Could not open the local sign-in listener.";
+constexpr const char* kWorkerFailed = "Could not start the sign-in.";
 
 } // namespace
 
@@ -144,9 +144,14 @@ void SignInManager::startWorker(const std::string& code, const std::string& refr
   // A restore started while the listener was still up may still run when its code arrives; a thread object
   // that holds a thread cannot take another one.
   joinWorker();
-  // Only this thread writes the generation, so it may read it without the lock.
-  workerThread = std::thread(&SignInManager::runWorker, this, code, refreshToken, restoreMode, generation,
-                             redirectUri, codeVerifier);
+  try {
+    // Only this thread writes the generation, so it may read it without the lock.
+    workerThread = std::thread(&SignInManager::runWorker, this, code, refreshToken, restoreMode, generation,
+                               redirectUri, codeVerifier);
+  } catch (const std::system_error&) {
+    state = SignInState::SignedOut;
+    errorMessage = kWorkerFailed;
+  }
 }
 
 void SignInManager::abandonWorker() {

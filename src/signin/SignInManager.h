@@ -1,9 +1,9 @@
 #pragma once
 
+#include "signin/ListenerReaper.h"
 #include "signin/OAuthEndpoints.h"
 #include "signin/SignInResult.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,7 +11,6 @@
 #include <thread>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
@@ -19,6 +18,7 @@ struct Response;
 namespace zarn {
 
 class LauncherSettings;
+class LoopbackListener;
 
 /// Google sign-in by the authorization-code grant with PKCE, through the user's browser and a loopback listener;
 /// also the silent restore from the stored refresh token, cancel and sign-out.
@@ -56,15 +56,17 @@ public:
   std::string errorMessage;
 
 private:
-  /// Binds the listener, registers the redirect route and starts its accept loop. False when no port was bound.
+  /// Binds the listener, registers the redirect route and starts its accept loop. False when no port was bound
+  /// or the listener thread could not be started.
   bool openListener();
+  /// Closes the listener to redirects and hands it to the reaper; never waits for a client.
   void stopListener();
-  /// Ends the accept loop whether or not it has started yet; returns once the loop has returned.
-  void endAcceptLoop();
-  void handleRedirect(const httplib::Request& request, httplib::Response& response);
+  /// Stores the outcome only while the listener numbered `listenerSerial` is the open one.
+  void handleRedirect(std::uint32_t listenerSerial, const httplib::Request& request, httplib::Response& response);
   /// Stores a failure for the UI thread; the caller holds `mutex`.
   void storeRedirectFailure(const std::string& text);
 
+  /// A thread that cannot be started ends the attempt as a failure with its own text.
   void startWorker(const std::string& code, const std::string& refreshToken, bool restoreMode,
                    const std::string& redirectUri);
   void runWorker(std::string code, std::string refreshToken, bool restoreMode, std::int32_t startGeneration,
@@ -79,21 +81,26 @@ private:
   LauncherSettings& settings;
   const OAuthEndpoints endpoints;
 
-  std::unique_ptr<httplib::Server> listener;
-  std::thread listenerThread;
-  /// Set by the listener thread once its accept loop has returned.
-  std::atomic<bool> acceptLoopEnded{false};
+  std::unique_ptr<LoopbackListener> listener;
   std::int32_t listenerPort = 0;
+  /// Numbers the listeners of this manager; UI thread only.
+  std::uint32_t openedListeners = 0;
   std::string codeVerifier;
-  /// Written before the listener thread starts and unchanged while a listener exists.
+  /// Written before the listener thread starts and unchanged while that listener takes redirects; a stopped
+  /// listener's handler no longer reads it.
   std::string oauthState;
 
   mutable std::mutex mutex;
   SignInResult result;
   std::string pendingCode;
+  /// The number of the listener whose redirects are taken; 0 when none is. Under `mutex`.
+  std::uint32_t acceptingListener = 0;
   std::thread workerThread;
   /// Written only by the UI thread, under `mutex`; so the UI thread may read it without the lock.
   std::int32_t generation = 0;
+
+  /// Declared last, so that it is destroyed first: stopped listeners' handlers use the members above.
+  ListenerReaper listenerReaper;
 };
 
 } // namespace zarn

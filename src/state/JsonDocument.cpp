@@ -3,8 +3,9 @@
 namespace zarn {
 
 bool parseJsonObject(const std::string& text, rapidjson::Document& document) {
-  // Parsing from a pointer and a length reads through an encoded stream, which skips a byte-order mark.
-  document.Parse(text.data(), text.size());
+  // Parsing from a pointer and a length reads through an encoded stream, which skips a byte-order mark. The
+  // iterative parser keeps its nesting on the heap: a deeply nested answer must not overflow the stack.
+  document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
   return !document.HasParseError() && document.IsObject();
 }
 

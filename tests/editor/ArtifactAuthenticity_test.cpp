@@ -2,6 +2,7 @@
 
 #include "CaseName.h"
 #include "UpdateTestSupport.h"
+#include "support/DeepJson.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"EmptyBody", {FaultKind::Body, 0, ""}, false, "Invalid JSON returned by verification endpoint."},
         AnswerCase{"Array", {FaultKind::Body, 0, "[true]"}, false, "Invalid JSON returned by verification endpoint."},
         AnswerCase{"Broken", {FaultKind::Body, 0, R"({"genuine":)"}, false,
+                   "Invalid JSON returned by verification endpoint."},
+        AnswerCase{"DeeplyNested", {FaultKind::Body, 0, deeplyNestedJson()}, false,
                    "Invalid JSON returned by verification endpoint."},
         AnswerCase{"Status503", {FaultKind::Status, 503, ""}, false, "Auth server returned HTTP 503 on verification."},
         AnswerCase{"RedirectNotFollowed", {FaultKind::Redirect, 0, ""}, false,

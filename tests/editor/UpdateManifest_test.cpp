@@ -1,6 +1,7 @@
 #include "editor/UpdateManifest.h"
 
 #include "CaseName.h"
+#include "support/DeepJson.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"EmptyBody", "", ManifestParse::NotJson, {}},
         ManifestCase{"Array", "[1]", ManifestParse::NotJson, {}},
         ManifestCase{"ObjectFollowedByText", R"({"version":"1","url":"u"} x)", ManifestParse::NotJson, {}},
-        ManifestCase{"Broken", R"({"version":)", ManifestParse::NotJson, {}}),
+        ManifestCase{"Broken", R"({"version":)", ManifestParse::NotJson, {}},
+        ManifestCase{"DeeplyNested", deeplyNestedJson().c_str(), ManifestParse::NotJson, {}}),
     CaseName());
 
 } // namespace

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +19,16 @@ namespace {
 
 constexpr auto kPollBound = std::chrono::seconds(60);
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
+/// Room for the small allocations of the code under test, far less than a thread's stack.
+constexpr rlim_t kAddressSpaceHeadroom = 1 << 20;
+
+/// The address space the process takes now, from the first field of /proc/self/statm (in pages).
+rlim_t addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
 
 } // namespace
 
@@ -91,6 +103,12 @@ SignInManager& SignInFixture::makeManager(const OAuthEndpoints& endpoints) {
   return *manager;
 }
 
+void SignInFixture::waitUntilProviderServes() {
+  httplib::SSLClient client("127.0.0.1", provider->port());
+  client.enable_server_certificate_verification(true);
+  ASSERT_TRUE(client.Get("/v1/userinfo"));
+}
+
 bool SignInFixture::pollUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + kPollBound;
   for (;;) {
@@ -109,6 +127,17 @@ LauncherSettings SignInFixture::reloadSettings() const {
   LauncherSettings stored(settingsPath());
   stored.load();
   return stored;
+}
+
+ThreadStackShortage::ThreadStackShortage() {
+  getrlimit(RLIMIT_AS, &saved_);
+  rlimit lowered = saved_;
+  lowered.rlim_cur = addressSpaceInUse() + kAddressSpaceHeadroom;
+  setrlimit(RLIMIT_AS, &lowered);
+}
+
+ThreadStackShortage::~ThreadStackShortage() {
+  setrlimit(RLIMIT_AS, &saved_);
 }
 
 std::map<std::string, std::string> queryParameters(const std::string& address) {

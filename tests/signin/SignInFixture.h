@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <functional>
 #include <map>
@@ -37,6 +38,9 @@ protected:
   /// Endpoints whose server presents a certificate that no trusted authority signed.
   OAuthEndpoints untrustedEndpoints();
 
+  /// Returns once the provider has answered a request, so that its connection threads exist.
+  void waitUntilProviderServes();
+
   /// Polls the manager until `done` holds; false when it did not within a generous bound.
   bool pollUntil(const std::function<bool()>& done);
   /// Polls until the state differs from `state`.
@@ -53,6 +57,19 @@ protected:
   std::unique_ptr<identity::IdentityProvider> untrustedProvider;
   std::unique_ptr<LauncherSettings> settings;
   std::unique_ptr<SignInManager> manager;
+};
+
+/// Leaves the process almost no address space beyond what it uses, so that no thread can get a stack; every
+/// other thread of the test must exist already and be idle meanwhile (see `waitUntilProviderServes`).
+class ThreadStackShortage {
+public:
+  ThreadStackShortage();
+  ~ThreadStackShortage();
+  ThreadStackShortage(const ThreadStackShortage&) = delete;
+  ThreadStackShortage& operator=(const ThreadStackShortage&) = delete;
+
+private:
+  rlimit saved_{};
 };
 
 /// The query parameters of an address, percent-decoded.

@@ -1,3 +1,4 @@
+#include "LoopbackClients.h"
 #include "SignInFixture.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,10 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace zarn::test {
 namespace {
@@ -38,10 +43,15 @@ protected:
   }
 
   /// Requests `target` from the listener as the browser would.
-  httplib::Result visit(const std::string& target, int port = 0) {
+  httplib::Result visit(const std::string& target, int port = 0, const char* method = "GET") {
     httplib::Client browser("127.0.0.1", port ? port : listenerPort);
     browser.set_url_encode(false);
-    return browser.Get(target.c_str());
+    // Far beyond what the listener may need, so that only a listener that does not answer fails.
+    browser.set_read_timeout(std::chrono::seconds(30));
+    httplib::Request request;
+    request.method = method;
+    request.path = target;
+    return browser.send(request);
   }
 
   std::string oauthState;
@@ -97,16 +107,66 @@ TEST_F(RedirectListenerTest, AnswersEveryOutcomeWithTheSameFixedPage) {
   EXPECT_EQ(answer->body, kAnswerPage);
 }
 
-TEST_F(RedirectListenerTest, OtherPathsGetNotFoundAndStoreNothing) {
-  for (const std::string& target :
-       {std::string("/favicon.ico"), "/callback?code=abc&state=" + oauthState, "//?code=abc&state=" + oauthState}) {
-    const httplib::Result answer = visit(target);
-    ASSERT_TRUE(answer) << target;
-    EXPECT_EQ(answer->status, 404) << target;
+TEST_F(RedirectListenerTest, OtherPathsAndMethodsGetNotFoundAndStoreNothing) {
+  const std::string redirect = "/?code=abc&state=" + oauthState;
+  const std::pair<const char*, std::string> requests[] = {
+      {"GET", "/favicon.ico"}, {"GET", "/callback?code=abc&state=" + oauthState},
+      {"GET", "/" + redirect}, {"HEAD", redirect}, {"POST", redirect}};
+  for (const auto& [method, target] : requests) {
+    const httplib::Result answer = visit(target, 0, method);
+    ASSERT_TRUE(answer) << method << " " << target;
+    EXPECT_EQ(answer->status, 404) << method << " " << target;
   }
   manager->poll();
   EXPECT_EQ(manager->state, SignInState::SigningIn);
   EXPECT_EQ(manager->errorMessage, "");
+  EXPECT_TRUE(visit("/favicon.ico")) << "a code was taken, which stopped the listener";
+}
+
+TEST_F(RedirectListenerTest, TheAnswerClosesItsConnection) {
+  // A browser asks to keep the connection for further requests.
+  httplib::Client browser("127.0.0.1", listenerPort);
+  browser.set_keep_alive(true);
+  const httplib::Result answer = browser.Get(("/?error=access_denied&state=" + oauthState).c_str());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->get_header_value("Connection"), "close");
+}
+
+TEST_F(RedirectListenerTest, AValidRedirectIsServedWhileIdleConnectionsAreOpen) {
+  std::vector<IdleConnection> idle;
+  // Far more than the listener has connection threads.
+  for (int i = 0; i < 100; ++i) {
+    idle.emplace_back(listenerPort);
+    ASSERT_TRUE(idle.back().connected());
+  }
+  const httplib::Result answer = visit("/?code=abc&state=" + oauthState);
+  ASSERT_TRUE(answer) << "no answer while idle connections are open";
+  EXPECT_EQ(answer->status, 200);
+  manager->poll();
+  EXPECT_FALSE(visit("/favicon.ico")) << "the code was not taken";
+}
+
+TEST_F(RedirectListenerTest, ASlowClientIsCut) {
+  TricklingClient slow(listenerPort);
+  ASSERT_TRUE(slow.waitUntilSending());
+  EXPECT_TRUE(slow.waitUntilCut());
+  const httplib::Result answer = visit("/?code=abc&state=" + oauthState);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+}
+
+TEST_F(RedirectListenerTest, StoppingDoesNotWaitForClients) {
+  TricklingClient slow(listenerPort);
+  IdleConnection idle(listenerPort);
+  httplib::Client keptAlive("127.0.0.1", listenerPort);
+  keptAlive.set_keep_alive(true);
+  ASSERT_TRUE(keptAlive.Get("/favicon.ico"));
+  ASSERT_TRUE(slow.waitUntilSending());
+
+  manager->cancel();
+  EXPECT_FALSE(slow.gaveUp()) << "cancel waited for the slow client";
+  EXPECT_TRUE(slow.waitUntilCut());
+  EXPECT_EQ(manager->state, SignInState::SignedOut);
 }
 
 TEST_F(RedirectListenerTest, ACodeStopsTheListenerAndGoesToTheExchange) {
@@ -171,7 +231,15 @@ TEST_F(RedirectListenerTest, CancelClosesTheListener) {
   EXPECT_EQ(manager->errorMessage, "");
 }
 
-using ListenerStopTest = SignInFixture;
+class ListenerStopTest : public SignInFixture {
+protected:
+  /// A first attempt that works, so that a sanitizer's runtime has made its first checks of the listener's
+  /// types before a shortage; its listener is gone with its manager.
+  void warmUp() {
+    makeManager().beginSignIn();
+    manager.reset();
+  }
+};
 
 TEST_F(ListenerStopTest, StoppingRightAfterOpeningReturns) {
   // With no browser to start, opening returns at once, so that most stops come before the accept loop has
@@ -188,6 +256,16 @@ TEST_F(ListenerStopTest, StoppingRightAfterOpeningReturns) {
     }
     manager.reset();
   }
+}
+
+std::size_t openDescriptorCount() {
+  std::error_code ignored;
+  std::size_t count = 0;
+  for (auto entry = std::filesystem::directory_iterator("/proc/self/fd", ignored);
+       entry != std::filesystem::directory_iterator(); entry.increment(ignored)) {
+    ++count;
+  }
+  return count;
 }
 
 /// Lowers the limit of open descriptors to the lowest free one, so that the next socket cannot be made.
@@ -209,17 +287,29 @@ private:
 
 TEST_F(ListenerStopTest, AListenerThatCannotBindFailsTheAttempt) {
   useRecordingBrowser();
+  warmUp();
   makeManager();
-  // A first attempt that works, which also lets a sanitizer's runtime do its first checks of the listener's
-  // type while it may still open descriptors.
-  manager->beginSignIn();
-  manager->cancel();
   {
     DescriptorLimit limit;
     manager->beginSignIn();
   }
   EXPECT_EQ(manager->state, SignInState::SignedOut);
   EXPECT_EQ(manager->errorMessage, "Could not open the local sign-in listener.");
+}
+
+TEST_F(ListenerStopTest, AListenerThreadThatCannotStartFailsTheAttempt) {
+  useRecordingBrowser();
+  warmUp();
+  waitUntilProviderServes();
+  makeManager();
+  const std::size_t descriptorsBefore = openDescriptorCount();
+  {
+    ThreadStackShortage shortage;
+    manager->beginSignIn();
+  }
+  EXPECT_EQ(manager->state, SignInState::SignedOut);
+  EXPECT_EQ(manager->errorMessage, "Could not open the local sign-in listener.");
+  EXPECT_EQ(openDescriptorCount(), descriptorsBefore) << "the bound socket was left open";
 }
 
 } // namespace

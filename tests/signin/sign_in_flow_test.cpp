@@ -1,5 +1,7 @@
 #include "SignInFixture.h"
 
+#include "support/DeepJson.h"
+
 #include <gtest/gtest.h>
 
 namespace zarn::test {
@@ -52,6 +54,19 @@ TEST_F(SignInFlowTest, RestoreKeepsTheStoredTokenAndWritesTheAccount) {
   EXPECT_EQ(stored.refreshToken(), refreshToken);
   EXPECT_EQ(stored.userName(), "Dev User");
   EXPECT_EQ(stored.userEmail(), "dev.user@example.test");
+}
+
+TEST_F(SignInFlowTest, AWorkerThatCannotStartFailsTheRestore) {
+  settings->setRefreshToken("stored-token");
+  SignInManager& signIn = makeManager();
+  waitUntilProviderServes();
+  {
+    ThreadStackShortage shortage;
+    signIn.restoreSession();
+  }
+  EXPECT_EQ(signIn.state, SignInState::SignedOut);
+  EXPECT_EQ(signIn.errorMessage, "Could not start the sign-in.");
+  EXPECT_EQ(settings->refreshToken(), "stored-token");
 }
 
 TEST_F(SignInFlowTest, RestoreWithoutAStoredTokenOnlySignsOut) {
@@ -139,6 +154,8 @@ const FailureCase kFailureCases[] = {
     {"TokenArray", Endpoint::Token, Fault::withBody("[]"), Reach::Provider, kUnexpectedToken, kUnexpectedToken},
     {"TokenBrokenJson", Endpoint::Token, Fault::withBody("{\"access_token\":"), Reach::Provider,
      kUnexpectedToken, kUnexpectedToken},
+    {"TokenDeeplyNested", Endpoint::Token, Fault::withBody(deeplyNestedJson()), Reach::Provider, kUnexpectedToken,
+     kUnexpectedToken},
     {"TokenWithoutAccessToken", Endpoint::Token, Fault::withoutField("access_token"), Reach::Provider,
      kNoAccessToken, kNoAccessToken},
     {"TokenNumericAccessToken", Endpoint::Token, Fault::withBody("{\"access_token\":5}"), Reach::Provider,
@@ -148,6 +165,8 @@ const FailureCase kFailureCases[] = {
     {"UserInfoStatus401", Endpoint::UserInfo, Fault::withStatus(401), Reach::Provider,
      "Google refused the userinfo request (HTTP 401).", "Google refused the userinfo request (HTTP 401)."},
     {"UserInfoBrokenJson", Endpoint::UserInfo, Fault::withBody("{\"email\""), Reach::Provider,
+     "Google returned an unexpected userinfo response.", "Google returned an unexpected userinfo response."},
+    {"UserInfoDeeplyNested", Endpoint::UserInfo, Fault::withBody(deeplyNestedJson()), Reach::Provider,
      "Google returned an unexpected userinfo response.", "Google returned an unexpected userinfo response."},
     {"UserInfoWithoutEmail", Endpoint::UserInfo, Fault::withoutField("email"), Reach::Provider,
      "Google did not return an account email.", "Google did not return an account email."},

@@ -1,5 +1,7 @@
 #include "state/JsonDocument.h"
 
+#include "support/DeepJson.h"
+
 #include <gtest/gtest.h>
 
 namespace zarn {
@@ -19,6 +21,11 @@ TEST(ParseJsonObject, AcceptsOnlyAWholeObject) {
   for (const char* text : {"", "[1]", "\"text\"", "{\"a\": 1} x", "{"}) {
     EXPECT_FALSE(parseJsonObject(text, document)) << text;
   }
+}
+
+TEST(ParseJsonObject, ADeeplyNestedTextIsNotAnObject) {
+  rapidjson::Document document;
+  EXPECT_FALSE(parseJsonObject(test::deeplyNestedJson(), document));
 }
 
 } // namespace

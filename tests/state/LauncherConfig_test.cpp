@@ -1,5 +1,6 @@
 #include "state/LauncherConfig.h"
 
+#include "support/DeepJson.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace fs = std::filesystem;
 namespace zarn {
 namespace {
 
+using test::deeplyNestedJson;
 using test::TempDir;
 using test::writeFile;
 
@@ -147,7 +149,8 @@ TEST_P(NotJsonTest, GivesTheSameMessageAndNoValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, NotJsonTest,
-                         testing::Values("[1, 2]", "42", R"({"google_client_id": "a"} trailing)", "{", "\"just a string\""));
+                         testing::Values("[1, 2]", "42", R"({"google_client_id": "a"} trailing)", "{", "\"just a string\"",
+                                         deeplyNestedJson()));
 
 struct DownloadsCase {
   std::string value;

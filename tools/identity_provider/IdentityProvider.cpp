@@ -217,11 +217,18 @@ void IdentityProvider::answerRefreshGrant(const httplib::Request& request, httpl
   if (refreshTokens_.count(request.get_param_value("refresh_token")) == 0) {
     return answerError(response, 400, "invalid_grant", "Token has been expired or revoked.");
   }
+  // Hands on a new refresh token as well, which a client must not take in place of the one it has; the old
+  // one stays valid.
   const std::string accessToken = randomHexToken();
+  const std::string refreshToken = randomHexToken();
   accessTokens_.insert(accessToken);
-  response.set_content(
-      jsonObject({{"access_token", accessToken}, {"scope", kScope}, {"token_type", "Bearer"}}, omitted),
-      "application/json");
+  refreshTokens_.insert(refreshToken);
+  response.set_content(jsonObject({{"access_token", accessToken},
+                                   {"refresh_token", refreshToken},
+                                   {"scope", kScope},
+                                   {"token_type", "Bearer"}},
+                                  omitted),
+                       "application/json");
 }
 
 void IdentityProvider::userInfo(const httplib::Request& request, httplib::Response& response) {
