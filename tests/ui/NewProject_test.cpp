@@ -1,5 +1,6 @@
 #include "ProjectActionsFixture.h"
 
+#include "support/ImmutableGuard.h"
 #include "ui/ProjectFile.h"
 #include "ui/TextField.h"
 
@@ -222,6 +223,19 @@ TEST_F(NewProjectTest, HalfWrittenProjectFileIsReportedAndRemoved) {
   // The folder is empty again, so a second attempt succeeds.
   create("Demo", location().string());
   EXPECT_EQ(app->newProjectError, "");
+}
+
+TEST_F(NewProjectTest, ProjectFileThatCannotBeCreatedLeavesTheEmptyFolder) {
+  fs::create_directories(location() / "Demo");
+  {
+    const ImmutableGuard locked(location() / "Demo");
+    if (!locked.active()) GTEST_SKIP() << "this file system or user cannot lock a folder";
+    create("Demo", location().string());
+  }
+
+  EXPECT_EQ(app->newProjectError, "Could not create the .telvorproj project file.");
+  EXPECT_TRUE(fs::is_empty(location() / "Demo"));
+  EXPECT_TRUE(app->settings->projects().empty());
 }
 
 TEST_F(NewProjectTest, RelativeLocationIsCreatedInTheWorkingFolderAndStoredAsTyped) {
