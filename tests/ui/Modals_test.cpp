@@ -131,6 +131,23 @@ TEST_F(ModalsTest, CancelKeepsTheTypedFields) {
   EXPECT_FALSE(fs::exists(temp / "projects"));
 }
 
+TEST_F(ModalsTest, BrowseReplacesTheLocationCutToTheField) {
+  const std::string chosen = "/" + std::string(2000, 'x');
+  writeScript(programsFolder() / "zenity", "printf '%s\\n' " + shellQuoted(chosen) + "\n");
+  openNewProjectModal();
+  const std::optional<ImVec2> field = findInLeftColumn(kNewProjectPopup, "##NewProjectLocation");
+  const ImGuiWindow* window = ImGui::FindWindowByName(kNewProjectPopup);
+  ASSERT_TRUE(field && window);
+  const std::optional<ImVec2> browse =
+      findItem(kNewProjectPopup, "Browse", *field, ImVec2(window->Pos.x + window->Size.x, field->y));
+  ASSERT_TRUE(browse);
+
+  click(*browse);
+
+  EXPECT_EQ(std::string(app->newProjectLocation), chosen.substr(0, 1023));
+  EXPECT_TRUE(popupShown(kNewProjectPopup));
+}
+
 TEST_F(ModalsTest, CannotOpenRequestClosesTheNewProjectModal) {
   openNewProjectModal();
   app->settings->setProjects({makeProject("Demo", 100)});
