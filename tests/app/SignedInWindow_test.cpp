@@ -2,6 +2,7 @@
 
 #include "identity_provider/IdentityProvider.h"
 #include "state/LauncherSettings.h"
+#include "support/LocalEndpoints.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "ui/LauncherApp.h"
@@ -67,11 +68,7 @@ protected:
 
     LauncherAppOptions options;
     options.launcherFolder = (temp / "launcher").string();
-    options.signInEndpoints.authorizationOrigin = "https://127.0.0.1:" + std::to_string(provider->port());
-    options.signInEndpoints.tokenHost = "127.0.0.1";
-    options.signInEndpoints.tokenPort = provider->port();
-    options.signInEndpoints.userInfoHost = "127.0.0.1";
-    options.signInEndpoints.userInfoPort = provider->port();
+    options.signInEndpoints = test::localEndpoints(provider->port());
     app = std::make_unique<LauncherApp>(options);
 
     UiHostDesc desc;

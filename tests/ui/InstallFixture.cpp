@@ -1,5 +1,7 @@
 #include "InstallFixture.h"
 
+#include "DrawnText.h"
+
 #include "update_server/PackageBuilder.h"
 
 namespace fs = std::filesystem;
@@ -56,9 +58,17 @@ LauncherApp& InstallFixture::startOn(LauncherPage page) {
   return launcher;
 }
 
+void InstallFixture::clickButton(const char* label) {
+  const auto button = findText(label, kButtonLabel);
+  ASSERT_TRUE(button) << label;
+  click(button->GetCenter());
+}
+
+bool InstallFixture::buttonShown(const char* label) { return findText(label, kButtonLabel).has_value(); }
+
 void InstallFixture::framesUntilIdle() {
   ASSERT_TRUE(framesUntil([this] {
-    const EditorUpdateState state = app->updateManager->state();
+    const EditorUpdateState state = manager().state();
     return state != EditorUpdateState::Checking && state != EditorUpdateState::Downloading &&
            state != EditorUpdateState::Installing;
   }));
