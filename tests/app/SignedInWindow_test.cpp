@@ -55,6 +55,9 @@ protected:
     environment.set("SSL_CERT_FILE", tls.caCertificate.string());
     environment.set("XDG_CONFIG_HOME", (temp / "config").string());
     environment.unset("TELVOR_DIR");
+    // Mesa's software renderer hands work to its threads through raw futexes, which ThreadSanitizer cannot see;
+    // rendering on the test's own thread keeps its reports to the launcher's code.
+    environment.set("LP_NUM_THREADS", "0");
     provider = std::make_unique<identity::IdentityProvider>(tls);
     ASSERT_NE(provider->port(), 0);
 
