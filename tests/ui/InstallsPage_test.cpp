@@ -5,10 +5,6 @@
 #include "support/Executables.h"
 #include "ui/host/UiTheme.h"
 
-#include <filesystem>
-
-namespace fs = std::filesystem;
-
 namespace zarn::test {
 namespace {
 
