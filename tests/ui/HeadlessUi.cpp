@@ -20,6 +20,18 @@ std::string testFontPath() {
   return std::filesystem::is_regular_file(kFont, ec) ? kFont : "";
 }
 
+std::vector<ImWchar> codepointsOf(const char* text) {
+  std::vector<ImWchar> codepoints;
+  for (const char* cursor = text; *cursor;) {
+    unsigned int codepoint = 0;
+    cursor += ImTextCharFromUtf8(&codepoint, cursor, nullptr);
+    if (codepoint != ' ') {
+      codepoints.push_back(static_cast<ImWchar>(codepoint));
+    }
+  }
+  return codepoints;
+}
+
 HeadlessUi::HeadlessUi(ImVec2 displaySize, float scale, int maxTextureSize) : scale_(scale) {
   context_ = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();

@@ -50,6 +50,9 @@ private:
   std::uintptr_t nextTexture_ = 100;
 };
 
+/// Every character of `text` (UTF-8) other than the space, as code points.
+std::vector<ImWchar> codepointsOf(const char* text);
+
 /// Roboto from Debian's fonts-roboto, or "" (the built-in font) where it is not installed.
 std::string testFontPath();
 

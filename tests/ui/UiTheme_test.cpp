@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace zarn {
 namespace {
 
+using test::codepointsOf;
 using test::HeadlessUi;
 
 class ThemeFontTest : public ::testing::TestWithParam<float> {};
@@ -42,19 +41,6 @@ TEST(ThemeTest, ScaleChangeRebuildsTheFontsAtTheNextFrame) {
   ImGui::Render();
   EXPECT_FLOAT_EQ(px, 20.0f);
   EXPECT_FLOAT_EQ(fontSize, 32.0f);
-}
-
-/// Every character of `text` (UTF-8) beyond the space, as code points.
-std::vector<ImWchar> codepointsOf(const char* text) {
-  std::vector<ImWchar> codepoints;
-  for (const char* cursor = text; *cursor;) {
-    unsigned int codepoint = 0;
-    cursor += ImTextCharFromUtf8(&codepoint, cursor, nullptr);
-    if (codepoint != ' ') {
-      codepoints.push_back(static_cast<ImWchar>(codepoint));
-    }
-  }
-  return codepoints;
 }
 
 TEST(ThemeTest, FontsCarryLatinOfEuropeanNamesFromTheStart) {
