@@ -11,11 +11,28 @@
 namespace zarn {
 namespace {
 
-/// Fontconfig's configuration, loaded on the first question: reading its caches takes a moment that a launcher
-/// showing only Latin text never needs to spend.
-FcConfig* fontConfiguration() {
-  static FcConfig* const config = FcInitLoadConfigAndFonts();
-  return config;
+/// Fontconfig, loaded on the first question: reading its caches takes a moment that a launcher showing only
+/// Latin text never needs to spend. Everything it keeps is released at exit.
+class FontConfiguration {
+public:
+  FontConfiguration() : ready_(FcInit() == FcTrue) {}
+  ~FontConfiguration() {
+    if (ready_) {
+      FcFini();
+    }
+  }
+  FontConfiguration(const FontConfiguration&) = delete;
+  FontConfiguration& operator=(const FontConfiguration&) = delete;
+
+  bool ready() const { return ready_; }
+
+private:
+  bool ready_;
+};
+
+bool fontConfigurationReady() {
+  static const FontConfiguration configuration;
+  return configuration.ready();
 }
 
 bool hasCharacter(FcPattern* font, char32_t codepoint) {
@@ -27,10 +44,11 @@ bool hasCharacter(FcPattern* font, char32_t codepoint) {
 } // namespace
 
 std::optional<SystemFontFace> findSystemFontFor(char32_t codepoint) {
-  FcConfig* config = fontConfiguration();
-  if (!config) {
+  if (!fontConfigurationReady()) {
     return std::nullopt;
   }
+  // The current configuration, which FcInit loaded.
+  FcConfig* const config = nullptr;
   FcPattern* pattern = FcPatternCreate();
   FcCharSet* wanted = FcCharSetCreate();
   FcCharSetAddChar(wanted, codepoint);
