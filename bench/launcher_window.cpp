@@ -37,9 +37,12 @@ const Rgb kBackground{19, 19, 20};
 const Rgb kCard{26, 26, 28};
 const Rgb kSignInBlue{13, 110, 253};
 
-/// Shared objects of the OpenGL driver stack, whose resident pages are the driver's and not the launcher's.
-constexpr const char* kDriverLibraries[] = {"/dri/", "libLLVM", "libgallium", "libGLX_mesa", "libglapi", "libGL",
-                                            "libEGL", "libdrm", "libelf", "libsensors", "libxshmfence"};
+/// Mappings of the OpenGL driver stack, whose resident pages are the driver's and not the launcher's: its shared
+/// objects, the libraries that only its shader compiler loads, and the shared-memory image it presents through.
+constexpr const char* kDriverMappings[] = {"/dri/",   "libLLVM", "libgallium", "libGLX_mesa", "libglapi", "libGL",
+                                          "libEGL",  "libdrm",  "libelf",     "libsensors",  "libxshmfence",
+                                          "libz3",   "libxml2", "libicu",     "libedit",     "libffi",
+                                          "libtinfo", "/SYSV"};
 
 /// A colour between the theme's background and its card colour.
 bool themeGrey(const Rgb& colour) {
@@ -116,8 +119,8 @@ Resident residentMemory(pid_t pid) {
       resident.driver += driverMapping ? kib * 1024.0 : 0.0;
     } else if (first.find('-') != std::string::npos && first.back() != ':') {
       driverMapping = false;
-      for (const char* library : kDriverLibraries) {
-        driverMapping = driverMapping || line.find(library) != std::string::npos;
+      for (const char* mapping : kDriverMappings) {
+        driverMapping = driverMapping || line.find(mapping) != std::string::npos;
       }
     }
   }

@@ -23,8 +23,8 @@ namespace {
 /// Frame interval while the user interacts; vsync cannot be relied on for pacing (it does nothing under a
 /// virtual display).
 constexpr double kInputFrameSeconds = 1.0 / 60.0;
-/// Frame interval while only an animation moves (a spinner, the start-up fade): smooth enough for them, and half
-/// the rendering cost where the GPU is a software one.
+/// Frame interval while only an animation moves (a spinner, the start-up fade): enough for them to read as
+/// motion; every frame beyond that costs a software renderer as much as one that shows something new.
 constexpr double kAnimationFrameSeconds = 1.0 / 20.0;
 /// Longest sleep while nothing happens, so that progress published by worker threads still shows.
 constexpr double kIdleWaitSeconds = 0.25;
