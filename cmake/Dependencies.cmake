@@ -13,3 +13,5 @@ find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 
 add_library(zarn_rapidjson INTERFACE)
 target_include_directories(zarn_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR})
+# Finding a system font for characters the UI font lacks.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)

@@ -91,6 +91,8 @@ void LauncherApp::drawSidebar() {
   const std::string name = named ? signIn->userName : kDefaultName;
   const std::string email = named ? signIn->userEmail : "";
   const std::string initials = nameInitials(name);
+  uiThemeRequestGlyphs(name);
+  uiThemeRequestGlyphs(email);
 
   const ImVec2 avatar(card.Min.x + uiThemePx(22), card.Min.y + uiThemePx(24));
   drawList->AddCircleFilled(avatar, uiThemePx(13), kAvatarFill);

@@ -115,6 +115,7 @@ void LauncherApp::drawWelcomeScreen() {
     }
     // Read after the button, so that a sign-in that cannot even start shows its error in this frame.
     if (!signIn->errorMessage.empty()) {
+      uiThemeRequestGlyphs(signIn->errorMessage);
       uiThemeTextWrapped(drawList, uiThemeFont(13), ImVec2(cx, buttonTop + uiThemePx(44) + uiThemePx(12)),
                          uiThemeDestructive(), signIn->errorMessage, column, kTabWidth);
     }

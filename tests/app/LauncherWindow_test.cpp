@@ -30,6 +30,8 @@ constexpr auto kBound = 60s;
 const Rgb kBackground{19, 19, 20};
 const Rgb kCard{26, 26, 28};
 const Rgb kSignInBlue{13, 110, 253};
+const Rgb kSignInHovered{11, 94, 215};
+constexpr int kTitleInk = 120;
 const Rgb kCancelGrey{32, 32, 32};
 
 /// A private X server, home and runtime folder, so that the launcher's lock and settings are the test's own.
@@ -38,6 +40,10 @@ protected:
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(xvfb.start(error)) << error;
+    startEnvironment();
+  }
+
+  void startEnvironment() {
     fs::create_directories(temp / "home");
     fs::create_directories(temp / "runtime");
     fs::create_directories(temp / "bin");
@@ -68,6 +74,20 @@ protected:
     return false;
   }
 
+  /// A launcher folder of its own, with a configuration and the shipped picture and font, so that the welcome
+  /// screen shows; the launcher's path.
+  fs::path configuredLauncher() {
+    const fs::path folder = temp / "launcher";
+    fs::create_directories(folder);
+    const fs::path built = fs::path(ZARN_LAUNCHER_EXE).parent_path();
+    fs::copy_file(ZARN_LAUNCHER_EXE, folder / "zarn-launcher");
+    fs::copy_file(built / "Roboto-Medium.ttf", folder / "Roboto-Medium.ttf");
+    fs::copy_file(built / "background.png", folder / "background.png");
+    writeFile(folder / "launcher_config.json",
+              "{\"google_client_id\": \"client.example.test\", \"google_client_secret\": \"secret\"}");
+    return folder;
+  }
+
   TempDir temp;
   x11test::XvfbServer xvfb;
   std::map<std::string, std::string> environment;
@@ -75,6 +95,38 @@ protected:
 
 bool columnHas(const std::vector<Rgb>& column, const Rgb& colour) {
   return std::any_of(column.begin(), column.end(), [&](const Rgb& pixel) { return x11test::near(pixel, colour); });
+}
+
+/// The first row of the column in this colour; -1 when none is.
+int firstRowOf(const std::vector<Rgb>& column, const Rgb& colour) {
+  const auto found =
+      std::find_if(column.begin(), column.end(), [&](const Rgb& pixel) { return x11test::near(pixel, colour); });
+  return found == column.end() ? -1 : static_cast<int>(found - column.begin());
+}
+
+/// The window's pixels once they stopped changing: two captures a few frames apart that are equal.
+x11test::Capture settledCapture(X11Client& x, unsigned long window) {
+  x11test::Capture previous = x.capture(window);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::this_thread::sleep_for(200ms);
+    x11test::Capture next = x.capture(window);
+    if (next.pixels == previous.pixels) {
+      return next;
+    }
+    previous = std::move(next);
+  }
+  return previous;
+}
+
+size_t differingPixels(const x11test::Capture& a, const x11test::Capture& b) {
+  if (a.width != b.width || a.height != b.height) {
+    return a.pixels.size() + b.pixels.size();
+  }
+  size_t count = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    count += a.pixels[i] != b.pixels[i] ? 1 : 0;
+  }
+  return count;
 }
 
 TEST_F(LauncherWindowTest, ShippedLauncherShowsWhyItIsNotConfigured) {
@@ -122,16 +174,7 @@ TEST_F(LauncherWindowTest, NoDisplayEndsWithTheHostsError) {
 }
 
 TEST_F(LauncherWindowTest, ConfiguredLauncherSignsInFromTheWelcomeScreen) {
-  // A launcher folder of its own, with a configuration and the shipped picture and font.
-  const fs::path folder = temp / "launcher";
-  fs::create_directories(folder);
-  const fs::path built = fs::path(ZARN_LAUNCHER_EXE).parent_path();
-  fs::copy_file(ZARN_LAUNCHER_EXE, folder / "zarn-launcher");
-  fs::copy_file(built / "Roboto-Medium.ttf", folder / "Roboto-Medium.ttf");
-  fs::copy_file(built / "background.png", folder / "background.png");
-  writeFile(folder / "launcher_config.json",
-            "{\"google_client_id\": \"client.example.test\", \"google_client_secret\": \"secret\"}");
-
+  const fs::path folder = configuredLauncher();
   ChildProcess launcher;
   ASSERT_TRUE(launcher.start({(folder / "zarn-launcher").string()}, environment, temp / "launcher.err"));
   X11Client x(xvfb.display());
@@ -168,6 +211,86 @@ TEST_F(LauncherWindowTest, ConfiguredLauncherSignsInFromTheWelcomeScreen) {
   x.requestClose(window);
   EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
 }
+
+TEST_F(LauncherWindowTest, PartlyRedrawnFramesEqualAFullRedraw) {
+  const fs::path folder = configuredLauncher();
+  ChildProcess launcher;
+  ASSERT_TRUE(launcher.start({(folder / "zarn-launcher").string()}, environment, temp / "launcher.err"));
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  ASSERT_NE(window, 0u) << readFile(temp / "launcher.err");
+  const int cardCentre = static_cast<int>(0.2f * static_cast<float>(x.windowSize(window).first));
+  int buttonTop = -1;
+  ASSERT_TRUE(waitUntil([&] { return (buttonTop = firstRowOf(x.column(window, cardCentre), kSignInBlue)) >= 0; }));
+
+  // Hovering in and out of "Sign in" redraws only the button each time.
+  for (int round = 0; round < 3; ++round) {
+    x.movePointer(window, cardCentre, buttonTop + 10);
+    EXPECT_TRUE(waitUntil([&] { return columnHas(x.column(window, cardCentre), kSignInHovered); }));
+    x.movePointer(window, 4, 4);
+    EXPECT_TRUE(waitUntil([&] { return !columnHas(x.column(window, cardCentre), kSignInHovered); }));
+  }
+  const x11test::Capture partly = settledCapture(x, window);
+  ASSERT_FALSE(partly.pixels.empty());
+
+  // An expose makes the launcher draw the whole frame again.
+  x.expose(window);
+  std::this_thread::sleep_for(300ms);
+  const x11test::Capture fully = settledCapture(x, window);
+  EXPECT_EQ(differingPixels(partly, fully), 0u);
+
+  x.requestClose(window);
+  EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
+}
+
+/// The launcher on a display of scale 1 to 4 (Xft.dpi 96 to 384), on a screen that holds its whole window.
+class LauncherScaleTest : public LauncherWindowTest, public ::testing::WithParamInterface<int> {
+protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(xvfb.start(error, 4800, 3000)) << error;
+    LauncherWindowTest::startEnvironment();
+  }
+};
+
+TEST_P(LauncherScaleTest, DrawsItsShapesAndTextAtTheDisplayScale) {
+  const int scale = GetParam();
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  x.setDisplayScale(scale);
+  ChildProcess launcher;
+  ASSERT_TRUE(launcher.start({ZARN_LAUNCHER_EXE}, environment, temp / "launcher.err"));
+  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  ASSERT_NE(window, 0u) << readFile(temp / "launcher.err");
+  const auto [width, height] = x.windowSize(window);
+  EXPECT_GE(width, 1180 * scale);
+  EXPECT_GE(height, 740 * scale);
+
+  // The "Launcher not configured" card, 520 x 240 design pixels, in its colour on the background, and its
+  // title's letters in the foreground colour: nothing drawn black.
+  EXPECT_TRUE(waitUntil([&] {
+    const auto corner = x.pixel(window, 8, 8);
+    const auto card = x.pixel(window, width / 2, height / 2 + 60 * scale);
+    return corner && card && x11test::near(*corner, kBackground) && x11test::near(*card, kCard);
+  })) << readFile(temp / "launcher.err");
+  const int titleLeft = width / 2 - 260 * scale + 28 * scale;
+  const int cardTop = height / 2 - 120 * scale;
+  bool titleDrawn = false;
+  for (int column = titleLeft; column < titleLeft + 40 * scale && !titleDrawn; ++column) {
+    const std::vector<Rgb> pixels = x.column(window, column);
+    for (int row = cardTop; row < cardTop + 60 * scale && row < static_cast<int>(pixels.size()); ++row) {
+      // Anti-aliased letters reach well above the card's grey only where the title is.
+      titleDrawn = titleDrawn || pixels[static_cast<size_t>(row)].g > kTitleInk;
+    }
+  }
+  EXPECT_TRUE(titleDrawn);
+
+  x.requestClose(window);
+  EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LauncherScaleTest, ::testing::Values(1, 2, 3, 4));
 
 /// The pixels of the window's rows from `top` to `bottom` between the columns `left` and `right`.
 std::vector<Rgb> band(X11Client& x, unsigned long window, int left, int right, int top, int bottom) {

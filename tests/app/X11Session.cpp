@@ -179,7 +179,7 @@ XvfbServer::~XvfbServer() {
   server_.waitForExit(std::chrono::seconds(10));
 }
 
-bool XvfbServer::start(std::string& error) {
+bool XvfbServer::start(std::string& error, int width, int height) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error = "pipe failed";
@@ -187,7 +187,7 @@ bool XvfbServer::start(std::string& error) {
   }
   // Xvfb picks a free display number itself and writes it to the descriptor once it accepts clients.
   const bool started = server_.start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                      "1400x900x24", "-nolisten", "tcp", "-noreset"},
+                                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
                                      {}, {}, fds[1]);
   ::close(fds[1]);
   if (!started) {
@@ -278,10 +278,48 @@ std::vector<Rgb> X11Client::column(unsigned long window, int x) {
   return pixels;
 }
 
+Capture X11Client::capture(unsigned long window) {
+  const auto [width, height] = windowSize(window);
+  Capture result;
+  XImage* image = width > 0 && height > 0 ? XGetImage(asDisplay(display_), window, 0, 0, static_cast<unsigned>(width),
+                                                      static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                                          : nullptr;
+  if (!image) {
+    return result;
+  }
+  result.width = width;
+  result.height = height;
+  result.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      result.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    }
+  }
+  XDestroyImage(image);
+  return result;
+}
+
+void X11Client::movePointer(unsigned long window, int x, int y) {
+  XWarpPointer(asDisplay(display_), None, window, 0, 0, 0, 0, x, y);
+  XFlush(asDisplay(display_));
+}
+
+void X11Client::expose(unsigned long window) {
+  XClearArea(asDisplay(display_), window, 0, 0, 0, 0, True);
+  XFlush(asDisplay(display_));
+}
+
+void X11Client::setDisplayScale(int scale) {
+  Display* display = asDisplay(display_);
+  const std::string resources = "Xft.dpi:\t" + std::to_string(96 * scale) + "\n";
+  XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(display, False);
+}
+
 void X11Client::click(unsigned long window, int x, int y) {
   Display* display = asDisplay(display_);
-  XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
-  XFlush(display);
+  movePointer(window, x, y);
   // The press and the release go out a few frames apart, as a person's click does.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   sendButton(display, window, x, y, ButtonPress);

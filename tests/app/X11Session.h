@@ -43,8 +43,9 @@ public:
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
-  /// Starts the server and waits until it accepts clients. False (and `error` filled) when it could not.
-  bool start(std::string& error);
+  /// Starts the server with one screen of `width` × `height` pixels and waits until it accepts clients. False
+  /// (and `error` filled) when it could not.
+  bool start(std::string& error, int width = 1400, int height = 900);
   /// ":N".
   const std::string& display() const { return display_; }
   pid_t serverPid() const { return server_.pid(); }
@@ -59,6 +60,13 @@ struct Rgb {
   int r = 0;
   int g = 0;
   int b = 0;
+};
+
+/// Every pixel of a window, row by row, as the server's 24-bit values.
+struct Capture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
 };
 
 /// A client connection to the server.
@@ -78,6 +86,15 @@ public:
   std::optional<Rgb> pixel(unsigned long window, int x, int y);
   /// The pixels of one column of the window, top to bottom.
   std::vector<Rgb> column(unsigned long window, int x);
+  /// Every pixel of the window; empty when it cannot be read.
+  Capture capture(unsigned long window);
+  /// Moves the pointer to a point of the window.
+  void movePointer(unsigned long window, int x, int y);
+  /// Tells the window that all of it must be drawn again, as the server does when it was covered.
+  void expose(unsigned long window);
+  /// Sets the display scale that toolkits read from the server's resources (Xft.dpi, 96 per unit); programs
+  /// started afterwards see it.
+  void setDisplayScale(int scale);
   /// Moves the pointer over the window and clicks the left button there.
   void click(unsigned long window, int x, int y);
   /// Asks the window to close the way a window manager does (WM_DELETE_WINDOW).

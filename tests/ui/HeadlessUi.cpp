@@ -20,7 +20,19 @@ std::string testFontPath() {
   return std::filesystem::is_regular_file(kFont, ec) ? kFont : "";
 }
 
-HeadlessUi::HeadlessUi(ImVec2 displaySize) {
+std::vector<ImWchar> codepointsOf(const char* text) {
+  std::vector<ImWchar> codepoints;
+  for (const char* cursor = text; *cursor;) {
+    unsigned int codepoint = 0;
+    cursor += ImTextCharFromUtf8(&codepoint, cursor, nullptr);
+    if (codepoint != ' ') {
+      codepoints.push_back(static_cast<ImWchar>(codepoint));
+    }
+  }
+  return codepoints;
+}
+
+HeadlessUi::HeadlessUi(ImVec2 displaySize, float scale, int maxTextureSize) : scale_(scale) {
   context_ = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
@@ -28,6 +40,8 @@ HeadlessUi::HeadlessUi(ImVec2 displaySize) {
   io.DeltaTime = kFrameSeconds;
   integration.context = context_;
   integration.fontPath = testFontPath();
+  integration.initialScale = scale;
+  integration.maxTextureSize = maxTextureSize;
   integration.uploadFontAtlas = [] {
     unsigned char* pixels = nullptr;
     int width = 0;
@@ -63,7 +77,7 @@ void HeadlessUi::frame(const std::function<void()>& draw) {
     integration.beforeNewFrame();
   }
   ImGui::NewFrame();
-  uiThemeSetScale(1.0f);
+  uiThemeSetScale(scale_);
   uiThemeTick(kFrameSeconds);
   uiThemeApplyStyle();
   draw();

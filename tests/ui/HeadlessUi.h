@@ -16,7 +16,9 @@ namespace zarn::test {
 /// set by the test, and textures are ids that the harness hands out.
 class HeadlessUi {
 public:
-  explicit HeadlessUi(ImVec2 displaySize = ImVec2(1180, 740));
+  /// A display of `displaySize` at `scale`, with a renderer whose textures are at most `maxTextureSize` texels on
+  /// a side (0: no limit).
+  explicit HeadlessUi(ImVec2 displaySize = ImVec2(1180, 740), float scale = 1.0f, int maxTextureSize = 0);
   ~HeadlessUi();
   HeadlessUi(const HeadlessUi&) = delete;
   HeadlessUi& operator=(const HeadlessUi&) = delete;
@@ -42,10 +44,14 @@ public:
 
 private:
   ImGuiContext* context_ = nullptr;
+  float scale_ = 1.0f;
   ImVec2 mouse_{-1000.0f, -1000.0f};
   bool mouseDown_ = false;
   std::uintptr_t nextTexture_ = 100;
 };
+
+/// Every character of `text` (UTF-8) other than the space, as code points.
+std::vector<ImWchar> codepointsOf(const char* text);
 
 /// Roboto from Debian's fonts-roboto, or "" (the built-in font) where it is not installed.
 std::string testFontPath();

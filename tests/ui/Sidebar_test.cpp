@@ -1,5 +1,7 @@
 #include "LauncherFixture.h"
 
+#include "ui/host/UiTheme.h"
+
 namespace zarn::test {
 namespace {
 
@@ -78,6 +80,27 @@ TEST_F(SidebarTest, UserCardShowsTheAvatar) {
   ASSERT_TRUE(avatar);
   EXPECT_NEAR(avatar->GetCenter().x, 12 + 22, 1.0f);
   EXPECT_NEAR(avatar->GetCenter().y, 740 - 108 + 24, 1.0f);
+}
+
+/// A launcher signed in to an account whose name and address are not in Latin letters.
+class SignedInSidebarTest : public LauncherFixture {};
+
+TEST_F(SignedInSidebarTest, AccountNameAndEmailInAnyScriptShowTheirGlyphs) {
+  identity::ProviderAccount account;
+  account.userName = "王小明";
+  account.userEmail = "ming@пример.рф";
+  provider = std::make_unique<identity::IdentityProvider>(tls, account);
+  writeConfiguration(true);
+  storeRefreshToken();
+  LauncherApp& launcher = makeApp();
+  ASSERT_TRUE(framesUntil([&] { return launcher.signIn->state == SignInState::SignedIn; }));
+  frame();
+  for (ImWchar c : codepointsOf("王小明")) {
+    EXPECT_NE(uiThemeFont(13)->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
+  }
+  for (ImWchar c : codepointsOf("пример.рф")) {
+    EXPECT_NE(uiThemeFont(11)->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
+  }
 }
 
 } // namespace

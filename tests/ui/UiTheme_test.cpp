@@ -7,6 +7,7 @@
 namespace zarn {
 namespace {
 
+using test::codepointsOf;
 using test::HeadlessUi;
 
 class ThemeFontTest : public ::testing::TestWithParam<float> {};
@@ -42,15 +43,80 @@ TEST(ThemeTest, ScaleChangeRebuildsTheFontsAtTheNextFrame) {
   EXPECT_FLOAT_EQ(fontSize, 32.0f);
 }
 
-TEST(ThemeTest, FontsCarryLatinExtendedGreekAndCyrillic) {
+TEST(ThemeTest, FontsCarryLatinOfEuropeanNamesFromTheStart) {
   HeadlessUi ui;
   if (test::testFontPath().empty()) {
     GTEST_SKIP() << "Roboto is not installed";
   }
-  ImFont* font = uiThemeFont(14.0f);
-  for (ImWchar c : {ImWchar(0x0151), ImWchar(0x01B0), ImWchar(0x03BB), ImWchar(0x0416), ImWchar(0x2026)}) {
-    EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
+  for (ImWchar c : codepointsOf("Zoë Łukasz Ödön Şükrü Åsa – “…” €")) {
+    EXPECT_NE(uiThemeFont(14.0f)->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
   }
+}
+
+class ThemeScriptTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ThemeScriptTest, RequestedTextHasItsGlyphsInEverySizeFromTheNextFrame) {
+  HeadlessUi ui;
+  const std::vector<ImWchar> characters = codepointsOf(GetParam());
+  uiThemeRequestGlyphs(GetParam());
+  ui.frame([] {});
+  for (float size : {11.0f, 14.0f, 28.0f}) {
+    for (ImWchar c : characters) {
+      EXPECT_NE(uiThemeFont(size)->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c << " at " << size;
+    }
+  }
+  // Asking again for text that is there changes nothing.
+  const ImTextureID texture = ImGui::GetIO().Fonts->TexID;
+  const int height = ImGui::GetIO().Fonts->TexHeight;
+  uiThemeRequestGlyphs(GetParam());
+  ui.frame([] {});
+  EXPECT_EQ(ImGui::GetIO().Fonts->TexID, texture);
+  EXPECT_EQ(ImGui::GetIO().Fonts->TexHeight, height);
+}
+
+// Names in Greek, Cyrillic, Chinese, Japanese, Korean, Arabic, Hebrew, Thai and Vietnamese.
+INSTANTIATE_TEST_SUITE_P(Scripts, ThemeScriptTest,
+                         ::testing::Values("Ελένη Παπαδοπούλου", "Жанна Иванова", "王小明 项目", "山田 プロジェクト",
+                                           "김민준", "محمد العلي", "דוד כהן", "สมชาย ใจดี", "Nguyễn Văn Đức"));
+
+TEST(ThemeTest, CharactersAreNotInTheFontsBeforeTheyAreAskedFor) {
+  HeadlessUi ui;
+  const ImWchar cjk = 0x738B; // 王
+  EXPECT_EQ(uiThemeFont(14.0f)->FindGlyphNoFallback(cjk), nullptr);
+  uiThemeRequestGlyphs("王");
+  EXPECT_EQ(uiThemeFont(14.0f)->FindGlyphNoFallback(cjk), nullptr) << "the atlas changes only between frames";
+  ui.frame([] {});
+  EXPECT_NE(uiThemeFont(14.0f)->FindGlyphNoFallback(cjk), nullptr);
+}
+
+class ThemeScaleTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ThemeScaleTest, EverySizeFitsTheSoftwareRenderersLargestTexture) {
+  constexpr int kSoftwareRendererLimit = 16384;
+  const auto scale = static_cast<float>(GetParam());
+  HeadlessUi ui(ImVec2(1180 * scale, 740 * scale), scale, kSoftwareRendererLimit);
+  uiThemeRequestGlyphs("王小明 محمد สมชาย Жанна");
+  ui.frame([] {});
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  EXPECT_LE(atlas.TexWidth, kSoftwareRendererLimit);
+  EXPECT_LE(atlas.TexHeight, kSoftwareRendererLimit);
+  for (float size : {11.0f, 16.5f, 28.0f}) {
+    EXPECT_FLOAT_EQ(uiThemeFont(size)->FontSize, size * scale);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ThemeScaleTest, ::testing::Values(1, 2, 3, 4));
+
+TEST(ThemeTest, AtlasTooLargeForTheRendererFallsBackToFewerSizes) {
+  constexpr int kSmallLimit = 1024;
+  HeadlessUi ui(ImVec2(4720, 2960), 4.0f, kSmallLimit);
+  ui.frame([] {});
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  EXPECT_LE(atlas.TexWidth, kSmallLimit);
+  EXPECT_LE(atlas.TexHeight, kSmallLimit);
+  ImFont* font = uiThemeFont(14.0f);
+  EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr);
+  EXPECT_GT(font->FontSize, 0.0f);
 }
 
 TEST(ThemeTest, WrappedTextBreaksWhereTheMeasureSays) {

@@ -1,11 +1,17 @@
 #include "ui/host/FrameCanvas.h"
 
 #define GLFW_INCLUDE_NONE
+#define GLFW_EXPOSE_NATIVE_X11
+#define GLFW_EXPOSE_NATIVE_GLX
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 #include <GLFW/glfw3.h>
+#include <GLFW/glfw3native.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace zarn {
 
@@ -17,6 +23,8 @@ struct FrameCanvas::Gl {
   PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
   PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+  /// GLX_MESA_copy_sub_buffer: shows part of the back buffer without a swap, which leaves the back buffer as it is.
+  PFNGLXCOPYSUBBUFFERMESAPROC copySubBuffer = nullptr;
 
   bool complete() const {
     return genFramebuffers && deleteFramebuffers && bindFramebuffer && framebufferTexture2D &&
@@ -31,9 +39,22 @@ void load(Function& function, const char* name) {
   function = reinterpret_cast<Function>(glfwGetProcAddress(name));
 }
 
+bool hasGlxExtension(GLFWwindow* window, const std::string& name) {
+  Display* display = glfwGetX11Display();
+  const char* extensions = display ? glXQueryExtensionsString(display, DefaultScreen(display)) : nullptr;
+  if (!window || !extensions) {
+    return false;
+  }
+  const std::string list = std::string(" ") + extensions + " ";
+  return list.find(" " + name + " ") != std::string::npos;
+}
+
 } // namespace
 
-FrameCanvas::FrameCanvas() : gl_(std::make_unique<Gl>()) {
+FrameCanvas::FrameCanvas(GLFWwindow* window) : window_(window), gl_(std::make_unique<Gl>()) {
+  if (hasGlxExtension(window, "GLX_MESA_copy_sub_buffer")) {
+    load(gl_->copySubBuffer, "glXCopySubBufferMESA");
+  }
   load(gl_->genFramebuffers, "glGenFramebuffers");
   load(gl_->deleteFramebuffers, "glDeleteFramebuffers");
   load(gl_->bindFramebuffer, "glBindFramebuffer");
@@ -45,6 +66,12 @@ FrameCanvas::FrameCanvas() : gl_(std::make_unique<Gl>()) {
 FrameCanvas::~FrameCanvas() = default;
 
 bool FrameCanvas::bind(int width, int height) {
+  if (gl_->copySubBuffer) {
+    const bool kept = width == width_ && height == height_;
+    width_ = width;
+    height_ = height;
+    return kept;
+  }
   if (!gl_->complete()) {
     return false;
   }
@@ -74,14 +101,20 @@ bool FrameCanvas::bind(int width, int height) {
   return false;
 }
 
-void FrameCanvas::present(int width, int height) {
-  if (framebuffer_ == 0) {
+void FrameCanvas::present(const PixelRect& changed) {
+  if (gl_->copySubBuffer) {
+    // Window coordinates of the copy count rows from the bottom.
+    gl_->copySubBuffer(glfwGetX11Display(), glfwGetGLXWindow(window_), changed.left, height_ - changed.bottom,
+                       changed.right - changed.left, changed.bottom - changed.top);
     return;
   }
-  gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl_->blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl_->bindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (framebuffer_ != 0) {
+    gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_->blitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_->bindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  glfwSwapBuffers(window_);
 }
 
 void FrameCanvas::release() {
@@ -98,13 +131,44 @@ void FrameCanvas::release() {
   height_ = 0;
 }
 
-void clipDrawData(ImDrawData* drawData, const ImRect& region) {
+PixelRect coveringPixels(const ImDrawData* drawData, const ImRect& region, int framebufferWidth,
+                         int framebufferHeight) {
+  const ImVec2 scale = drawData->FramebufferScale;
+  const ImVec2 origin = drawData->DisplayPos;
+  const auto down = [](float value, int limit) { return std::clamp(static_cast<int>(std::floor(value)), 0, limit); };
+  const auto up = [](float value, int limit) { return std::clamp(static_cast<int>(std::ceil(value)), 0, limit); };
+  return {down((region.Min.x - origin.x) * scale.x, framebufferWidth),
+          down((region.Min.y - origin.y) * scale.y, framebufferHeight),
+          up((region.Max.x - origin.x) * scale.x, framebufferWidth),
+          up((region.Max.y - origin.y) * scale.y, framebufferHeight)};
+}
+
+void clipDrawData(ImDrawData* drawData, const PixelRect& region, int framebufferHeight) {
+  const ImVec2 origin = drawData->DisplayPos;
+  const auto height = static_cast<float>(framebufferHeight);
   for (int i = 0; i < drawData->CmdListsCount; ++i) {
     for (ImDrawCmd& command : drawData->CmdLists[i]->CmdBuffer) {
-      command.ClipRect.x = std::max(command.ClipRect.x, region.Min.x);
-      command.ClipRect.y = std::max(command.ClipRect.y, region.Min.y);
-      command.ClipRect.z = std::min(command.ClipRect.z, region.Max.x);
-      command.ClipRect.w = std::min(command.ClipRect.w, region.Max.y);
+      const ImVec4 clip = command.ClipRect;
+      const float minX = clip.x - origin.x;
+      const float minY = clip.y - origin.y;
+      const float maxX = clip.z - origin.x;
+      const float maxY = clip.w - origin.y;
+      if (maxX <= minX || maxY <= minY) {
+        continue; // Drawn nowhere either way.
+      }
+      // The renderer's scissor, computed as the renderer computes it (bottom-up rows), in whole pixels.
+      const int left = static_cast<int>(minX);
+      const int right = left + static_cast<int>(maxX - minX);
+      const int scissorY = static_cast<int>(height - maxY);
+      const int bottom = framebufferHeight - scissorY;
+      const int top = bottom - static_cast<int>(maxY - minY);
+      const int clippedLeft = std::max(left, region.left);
+      const int clippedRight = std::max(clippedLeft, std::min(right, region.right));
+      const int clippedTop = std::max(top, region.top);
+      const int clippedBottom = std::max(clippedTop, std::min(bottom, region.bottom));
+      command.ClipRect = ImVec4(static_cast<float>(clippedLeft) + origin.x, static_cast<float>(clippedTop) + origin.y,
+                                static_cast<float>(clippedRight) + origin.x,
+                                static_cast<float>(clippedBottom) + origin.y);
     }
   }
 }

@@ -5,14 +5,37 @@
 
 #include <memory>
 
+struct GLFWwindow;
+
 namespace zarn {
 
-/// An off-screen copy of the window's pixels that persists between frames, so that a frame in which only a small
-/// part changed (a spinner turning) renders just that part and then copies the whole canvas to the window. The
-/// window's own back buffer cannot serve: its contents after a swap are undefined.
+/// A rectangle of whole framebuffer pixels, top-down: columns [left, right), rows [top, bottom).
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+/// The smallest rectangle of whole framebuffer pixels that covers `region` (in the draw data's coordinates),
+/// within the framebuffer.
+PixelRect coveringPixels(const ImDrawData* drawData, const ImRect& region, int framebufferWidth,
+                         int framebufferHeight);
+
+/// Limits every command of the draw data to `region`, so that exactly the pixels that a full drawing would give
+/// inside it are drawn there and none outside it. The renderer cuts fractional clip rectangles down to whole
+/// pixels; each command's clip rectangle becomes the whole pixels it would have covered, cut to the region, so
+/// that a partly drawn frame cannot differ from a fully drawn one. The draw data must map one unit to one pixel.
+void clipDrawData(ImDrawData* drawData, const PixelRect& region, int framebufferHeight);
+
+/// Pixels of the window that persist between frames, so that a frame in which only a small part changed (a
+/// spinner turning) renders just that part. Where the system can copy part of the window's back buffer to the
+/// window, the back buffer itself keeps the frame and only the changed part is copied out, which is by far the
+/// cheapest with a software renderer. Elsewhere an off-screen canvas keeps it and is copied whole to the back
+/// buffer before each swap, because the back buffer's contents after a swap are undefined.
 class FrameCanvas {
 public:
-  FrameCanvas();
+  explicit FrameCanvas(GLFWwindow* window);
   ~FrameCanvas();
   FrameCanvas(const FrameCanvas&) = delete;
   FrameCanvas& operator=(const FrameCanvas&) = delete;
@@ -21,21 +44,19 @@ public:
   /// pixels from the previous frame; false when it is new (or the GL cannot provide one), so that the whole
   /// frame must be drawn. Without a canvas the drawing goes straight to the window.
   bool bind(int width, int height);
-  /// Copies the canvas to the window's back buffer; does nothing without a canvas.
-  void present(int width, int height);
+  /// Shows the frame; `changed` is the part drawn since the previous one (the whole frame after a false `bind`).
+  void present(const PixelRect& changed);
   /// Deletes the GL objects; while the context is still current.
   void release();
 
 private:
   struct Gl;
+  GLFWwindow* window_;
   std::unique_ptr<Gl> gl_;
   unsigned int framebuffer_ = 0;
   unsigned int texture_ = 0;
   int width_ = 0;
   int height_ = 0;
 };
-
-/// Limits every command of the draw data to `region` (in its coordinates), so that only that region is drawn.
-void clipDrawData(ImDrawData* drawData, const ImRect& region);
 
 } // namespace zarn

@@ -23,9 +23,9 @@ namespace {
 /// Frame interval while the user interacts; vsync cannot be relied on for pacing (it does nothing under a
 /// virtual display).
 constexpr double kInputFrameSeconds = 1.0 / 60.0;
-/// Frame interval while only an animation moves (a spinner, the start-up fade): smooth enough for them, and half
-/// the rendering cost where the GPU is a software one.
-constexpr double kAnimationFrameSeconds = 1.0 / 30.0;
+/// Frame interval while only an animation moves (a spinner, the start-up fade): enough for them to read as
+/// motion; every frame beyond that costs a software renderer as much as one that shows something new.
+constexpr double kAnimationFrameSeconds = 1.0 / 20.0;
 /// Longest sleep while nothing happens, so that progress published by worker threads still shows.
 constexpr double kIdleWaitSeconds = 0.25;
 /// How long after the last input event frames stay at the active rate: hover and press states settle over a
@@ -74,6 +74,14 @@ float monitorScale() {
   return atLeastOne(x);
 }
 
+bool supportsTextureSwizzle() {
+  GLint major = 0;
+  GLint minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  return major > 3 || (major == 3 && minor >= 3);
+}
+
 std::string glfwFailure(const char* what) {
   std::string text = what;
   if (!lastGlfwError.empty()) {
@@ -87,7 +95,9 @@ std::string glfwFailure(const char* what) {
 struct UiHost::State {
   GLFWwindow* window = nullptr;
   UiIntegration integration;
-  bool deviceObjectsReady = false;
+  GLuint fontTexture = 0;
+  /// Whether textures can hold one channel that the shader reads as alpha (texture swizzles, OpenGL 3.3).
+  bool singleChannelTextures = false;
   bool glfwBackendReady = false;
   bool glBackendReady = false;
   double lastFrameTime = 0.0;
@@ -125,13 +135,34 @@ struct UiHost::State {
   }
 
   void uploadFontAtlas() {
-    // The first upload creates every renderer object; later ones replace only the font texture.
-    if (!deviceObjectsReady) {
-      deviceObjectsReady = ImGui_ImplOpenGL3_CreateDeviceObjects();
-    } else {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
+    // The renderer's other objects exist from the start (see `initialize`); only the font texture is replaced.
+    if (fontTexture != 0) {
+      glDeleteTextures(1, &fontTexture);
+      fontTexture = 0;
     }
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGenTextures(1, &fontTexture);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (singleChannelTextures) {
+      // A quarter of the memory: coverage only, read by the shader as white with that alpha.
+      atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+      const GLint whiteWithAlpha[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, whiteWithAlpha);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    } else {
+      atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture)));
     forceRedraw = true;
   }
 
@@ -169,6 +200,9 @@ struct UiHost::State {
     integration.context = ImGui::GetCurrentContext();
     integration.fontPath = resolveFontPath(requestedFont);
     integration.initialScale = scale;
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    integration.maxTextureSize = maxTextureSize;
     integration.uploadFontAtlas = [this] { uploadFontAtlas(); };
     integration.createTexture = [this](const unsigned char* rgba, int width, int height) {
       return createTexture(rgba, width, height);
@@ -250,7 +284,17 @@ bool UiHost::initialize(const UiHostDesc& desc, std::string* error) {
     shutdown();
     return fail(std::move(text));
   }
-  state_->canvas = std::make_unique<FrameCanvas>();
+  // The renderer's shaders and buffers are made now, while the atlas is still empty: the back end would otherwise
+  // make them with a full-colour copy of the theme's atlas, which the theme uploads itself in one channel.
+  if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) {
+    std::string text = glfwFailure("The OpenGL 3 renderer could not be started");
+    shutdown();
+    return fail(std::move(text));
+  }
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  io.Fonts->Clear();
+  state_->singleChannelTextures = supportsTextureSwizzle();
+  state_->canvas = std::make_unique<FrameCanvas>(window);
   state_->fillIntegration(desc.fontPath, scale);
   integration = &state_->integration;
   state_->lastFrameTime = glfwGetTime();
@@ -292,29 +336,25 @@ bool UiHost::presentFrame(const float clearColor[4]) {
   if (width <= 0 || height <= 0 || (!s.forceRedraw && s.scratch == s.shown)) {
     return !glfwWindowShouldClose(s.window);
   }
-  // Only the part that changed is drawn again, into the canvas that still holds the previous frame.
-  std::optional<ImRect> region = s.forceRedraw ? std::nullopt : s.scratch.changedRegion(s.shown);
+  // Only the part that changed is drawn again, into the canvas that still holds the previous frame. Clip
+  // rectangles are whole pixels only where the draw data maps one unit to one pixel.
+  const bool pixelUnits = drawData->FramebufferScale.x == 1.0f && drawData->FramebufferScale.y == 1.0f;
+  std::optional<ImRect> region = s.forceRedraw || !pixelUnits ? std::nullopt : s.scratch.changedRegion(s.shown);
   if (!s.canvas->bind(width, height)) {
     region.reset();
   }
+  const PixelRect pixels = region ? coveringPixels(drawData, *region, width, height) : PixelRect{0, 0, width, height};
   glViewport(0, 0, width, height);
   if (region) {
-    clipDrawData(drawData, *region);
+    clipDrawData(drawData, pixels, height);
     glEnable(GL_SCISSOR_TEST);
-    const ImVec2 scale = drawData->FramebufferScale;
-    const ImVec2 origin = drawData->DisplayPos;
-    const int left = std::clamp(static_cast<int>(std::floor((region->Min.x - origin.x) * scale.x)), 0, width);
-    const int right = std::clamp(static_cast<int>(std::ceil((region->Max.x - origin.x) * scale.x)), 0, width);
-    const int top = std::clamp(static_cast<int>(std::floor((region->Min.y - origin.y) * scale.y)), 0, height);
-    const int bottom = std::clamp(static_cast<int>(std::ceil((region->Max.y - origin.y) * scale.y)), 0, height);
-    glScissor(left, height - bottom, right - left, bottom - top);
+    glScissor(pixels.left, height - pixels.bottom, pixels.right - pixels.left, pixels.bottom - pixels.top);
   }
   glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
   ImGui_ImplOpenGL3_RenderDrawData(drawData);
-  s.canvas->present(width, height);
-  glfwSwapBuffers(s.window);
+  s.canvas->present(pixels);
   std::swap(s.scratch, s.shown);
   s.forceRedraw = false;
   return !glfwWindowShouldClose(s.window);
@@ -343,6 +383,10 @@ void UiHost::shutdown() {
     glDeleteTextures(1, &texture);
   }
   s.textures.clear();
+  if (s.fontTexture != 0) {
+    glDeleteTextures(1, &s.fontTexture);
+    s.fontTexture = 0;
+  }
   if (s.glBackendReady) {
     ImGui_ImplOpenGL3_Shutdown();
     s.glBackendReady = false;

@@ -15,7 +15,10 @@ struct UiIntegration {
   std::string fontPath;
   /// Display scale at the time of the first frame.
   float initialScale = 1.0f;
-  /// Uploads the font atlas after it was (re)built; must set the atlas' texture id.
+  /// Largest texture side the renderer takes; 0 when it sets no limit.
+  int maxTextureSize = 0;
+  /// Uploads the font atlas after it was (re)built; must set the atlas' texture id. The atlas' pixel copies are
+  /// freed right after it returns.
   std::function<void()> uploadFontAtlas;
   /// Creates a renderer texture from tightly packed 8-bit RGBA pixels; null id on failure.
   std::function<ImTextureID(const unsigned char* rgba, int width, int height)> createTexture;

@@ -42,15 +42,19 @@ constexpr float kWindowRounding = 0.0f;
 /// Scale changes smaller than this keep the fonts.
 constexpr float kScaleTolerance = 0.01f;
 
-void applyPendingScale() {
+/// Runs before each frame, the one moment the atlas may change: a new scale or new characters rebuild it.
+void prepareFonts() {
   theme::ThemeState& s = theme::state();
-  if (s.pendingScale <= 0.0f) {
-    return;
+  bool rebuild = theme::placeWaitingGlyphs();
+  if (s.pendingScale > 0.0f) {
+    s.scale = s.pendingScale;
+    s.pendingScale = 0.0f;
+    s.styleApplied = false;
+    rebuild = true;
   }
-  s.scale = s.pendingScale;
-  s.pendingScale = 0.0f;
-  s.styleApplied = false;
-  theme::buildFonts();
+  if (rebuild) {
+    theme::buildFonts();
+  }
 }
 
 ImVec4 toFloat(ImU32 colour) { return ImGui::ColorConvertU32ToFloat4(colour); }
@@ -96,8 +100,9 @@ void uiThemeInitialize(UiIntegration* integration) {
   s.styleApplied = false;
   s.fontFile.clear();
   s.fonts.clear();
+  theme::resetGlyphs();
   if (integration) {
-    integration->beforeNewFrame = applyPendingScale;
+    integration->beforeNewFrame = prepareFonts;
   }
   theme::buildFonts();
 }
@@ -177,8 +182,5 @@ void uiThemeReleaseTexture(ImTextureID texture) {
     integration->releaseTexture(texture);
   }
 }
-
-// The fonts hold a fixed set of scripts until glyphs are built on demand.
-void uiThemeRequestGlyphs(std::string_view) {}
 
 } // namespace zarn

@@ -7,24 +7,28 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 namespace zarn {
 namespace {
 
 /// Every design size the screens draw text in.
-constexpr float kFontSizes[] = {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f, 15.0f,
-                                16.0f, 16.5f, 17.0f, 18.0f, 20.0f, 22.0f, 24.0f, 28.0f};
+constexpr float kFontSizes[] = {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f,
+                                15.0f, 16.0f, 16.5f, 17.0f, 20.0f, 22.0f, 28.0f};
+/// When the atlas cannot hold every size: one size for each group of near ones, the screens getting the nearest.
+constexpr float kFewerFontSizes[] = {11.0f, 12.5f, 14.0f, 16.5f, 20.0f, 28.0f};
+constexpr float kOneFontSize[] = {14.0f};
 constexpr float kDefaultFontSize = 14.0f;
+/// Below this scale glyphs are rasterised at twice the horizontal resolution, so that small text placed between
+/// pixels stays sharp; larger glyphs do not need it.
+constexpr float kOversampleBelowScale = 2.0f;
 
-/// Scripts beyond Latin-1 that names, paths and messages commonly carry.
-constexpr ImWchar kExtraGlyphRanges[] = {
-    0x0100, 0x024F, // Latin Extended-A and -B
-    0x0370, 0x03FF, // Greek and Coptic
-    0x1E00, 0x1EFF, // Latin Extended Additional
-    0x2000, 0x206F, // General Punctuation (dashes, ellipsis, quotes)
-    0x20A0, 0x20CF, // Currency symbols
-    0x2190, 0x21FF, // Arrows
-    0,
+/// One way to build the atlas; the first that fits the renderer's largest texture is used.
+struct AtlasPlan {
+  std::span<const float> sizes;
+  int oversample;
+  /// Whether the fonts carry the characters beyond the base ranges.
+  bool extraGlyphs;
 };
 
 std::vector<unsigned char> readFontFile(const std::string& path) {
@@ -42,14 +46,51 @@ std::vector<unsigned char> readFontFile(const std::string& path) {
   return bytes;
 }
 
-void buildGlyphRanges(theme::ThemeState& s, ImFontAtlas& atlas) {
-  if (!s.glyphRanges.empty()) {
-    return;
+ImFont* addSize(theme::ThemeState& s, ImFontAtlas& atlas, float pixels, const AtlasPlan& plan) {
+  ImFontConfig config;
+  config.OversampleH = plan.oversample;
+  config.OversampleV = 1;
+  config.SizePixels = pixels;
+  // The atlas reads the theme's file bytes and the mapped system fonts; they outlive it.
+  config.FontDataOwnedByAtlas = false;
+  ImFont* font = nullptr;
+  if (s.fontFile.empty()) {
+    font = atlas.AddFontDefault(&config);
+  } else {
+    const ImWchar* ranges = plan.extraGlyphs ? s.primaryRanges.Data : s.baseRanges.Data;
+    font = atlas.AddFontFromMemoryTTF(s.fontFile.data(), static_cast<int>(s.fontFile.size()), pixels, &config,
+                                      ranges);
   }
-  ImFontGlyphRangesBuilder builder;
-  builder.AddRanges(atlas.GetGlyphRangesCyrillic()); // Latin-1 and Cyrillic
-  builder.AddRanges(kExtraGlyphRanges);
-  builder.BuildRanges(&s.glyphRanges);
+  if (!plan.extraGlyphs) {
+    return font;
+  }
+  for (const theme::FallbackFace& face : s.glyphs.fallbacks) {
+    if (face.ranges.empty()) {
+      continue;
+    }
+    ImFontConfig merged = config;
+    merged.MergeMode = true;
+    merged.FontNo = face.index;
+    atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(face.file.data()), static_cast<int>(face.file.size()),
+                               pixels, &merged, face.ranges.data());
+  }
+  return font;
+}
+
+/// Builds the atlas by `plan`; false when it failed or exceeds the renderer's largest texture.
+bool buildAtlas(theme::ThemeState& s, ImFontAtlas& atlas, const AtlasPlan& plan) {
+  atlas.Clear();
+  s.fonts.clear();
+  s.fontSizes.clear();
+  for (float size : plan.sizes) {
+    s.fonts.push_back(addSize(s, atlas, std::round(size * s.scale * 2.0f) / 2.0f, plan));
+    s.fontSizes.push_back(size);
+  }
+  if (!atlas.Build()) {
+    return false;
+  }
+  const int limit = s.integration ? s.integration->maxTextureSize : 0;
+  return limit <= 0 || (atlas.TexWidth <= limit && atlas.TexHeight <= limit);
 }
 
 } // namespace
@@ -63,47 +104,42 @@ void buildFonts() {
   }
   ImGuiIO& io = ImGui::GetIO();
   ImFontAtlas& atlas = *io.Fonts;
-  atlas.Clear();
-  s.fonts.clear();
+  // Heights need no rounding up to a power of two on OpenGL 3, and the mouse is drawn by the system.
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight | ImFontAtlasFlags_NoMouseCursors;
   if (s.fontFile.empty() && s.integration) {
     s.fontFile = readFontFile(s.integration->fontPath);
   }
-  buildGlyphRanges(s, atlas);
-  for (float size : kFontSizes) {
-    ImFontConfig config;
-    config.OversampleH = 2;
-    config.OversampleV = 1;
-    config.SizePixels = std::round(size * s.scale * 2.0f) / 2.0f;
-    ImFont* font = nullptr;
-    if (!s.fontFile.empty()) {
-      // The atlas reads the shared file bytes; they live in the theme for as long as the fonts do.
-      config.FontDataOwnedByAtlas = false;
-      font = atlas.AddFontFromMemoryTTF(s.fontFile.data(), static_cast<int>(s.fontFile.size()), config.SizePixels,
-                                        &config, s.glyphRanges.Data);
-    } else {
-      font = atlas.AddFontDefault(&config);
+  const int oversample = s.scale < kOversampleBelowScale ? 2 : 1;
+  // Smaller atlases, step by step, rather than one that the renderer cannot hold (which draws everything black).
+  const AtlasPlan plans[] = {
+      {kFontSizes, oversample, true},    {kFontSizes, 1, true},       {kFewerFontSizes, 1, true},
+      {kFewerFontSizes, 1, false},       {kOneFontSize, 1, false},
+  };
+  for (const AtlasPlan& plan : plans) {
+    if (buildAtlas(s, atlas, plan)) {
+      break;
     }
-    s.fonts.push_back(font);
   }
   io.FontDefault = uiThemeFont(kDefaultFontSize);
-  atlas.Build();
   if (s.integration && s.integration->uploadFontAtlas) {
     s.integration->uploadFontAtlas();
   }
+  // The renderer holds its own copy now.
+  atlas.ClearTexData();
 }
 
 } // namespace theme
 
 ImFont* uiThemeFont(float size) {
   const theme::ThemeState& s = theme::state();
-  size_t best = 0;
-  for (size_t i = 1; i < std::size(kFontSizes) && i < s.fonts.size(); ++i) {
-    if (std::fabs(kFontSizes[i] - size) < std::fabs(kFontSizes[best] - size)) {
-      best = i;
-    }
-  }
   if (s.fonts.empty()) {
     return ImGui::GetFont();
+  }
+  size_t best = 0;
+  for (size_t i = 1; i < s.fontSizes.size(); ++i) {
+    if (std::fabs(s.fontSizes[i] - size) < std::fabs(s.fontSizes[best] - size)) {
+      best = i;
+    }
   }
   return s.fonts[best];
 }
