@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <thread>
 
 namespace zarn::devtls {
@@ -21,6 +22,7 @@ public:
 private:
   httplib::Server& server_;
   int port_ = 0;
+  std::atomic<bool> poolReady_ = false;
   std::thread thread_;
 };
 
