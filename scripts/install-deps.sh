@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config ca-certificates
   libssl-dev openssl libcpp-httplib-dev rapidjson-dev libstb-dev libzip-dev
   libimgui-dev libglfw3-dev libgl-dev libx11-dev libgtest-dev googletest
-  fonts-roboto xvfb xauth x11-apps
+  libxtst-dev fonts-roboto xvfb xauth x11-apps
 )
 
 missing=()
