@@ -32,6 +32,15 @@ std::string findEditorExecutableIn(const std::string& folder) {
   return {};
 }
 
+std::string findEditorExecutableNear(const std::string& folder) {
+  fs::path candidate(folder);
+  for (int level = 0; level < 3; ++level) {
+    if (std::string found = findEditorExecutableIn(candidate.string()); !found.empty()) return found;
+    candidate = candidate.parent_path();
+  }
+  return {};
+}
+
 bool isEditorRunning() {
   return isProcessRunning(kEditorExecutableName);
 }

@@ -9,6 +9,10 @@ namespace zarn {
 /// followed); "" when none.
 std::string findEditorExecutableIn(const std::string& folder);
 
+/// The first editor that `findEditorExecutableIn` finds in `folder`, its parent or its parent's parent; a folder
+/// at the file-system root is its own parent. "" when none.
+std::string findEditorExecutableNear(const std::string& folder);
+
 /// True when a live process with the editor's executable name exists (letter case ignored), whoever started it.
 bool isEditorRunning();
 

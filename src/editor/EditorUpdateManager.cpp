@@ -116,12 +116,7 @@ std::string EditorUpdateManager::installedVersion() const {
 }
 
 std::string EditorUpdateManager::findLocalEditor() const {
-  fs::path candidate = options_.launcherFolder;
-  for (int level = 0; level < 3; ++level) {
-    if (std::string found = findEditorExecutableIn(candidate.string()); !found.empty()) return found;
-    candidate = candidate.parent_path();
-  }
-  return {};
+  return findEditorExecutableNear(options_.launcherFolder);
 }
 
 std::string EditorUpdateManager::managedEditorExecutable() const {

@@ -13,7 +13,6 @@ namespace zarn {
 
 namespace {
 
-constexpr const char* kPlaceholderMarker = "YOUR_";
 constexpr const char* kPackagePrefix = "telvor_editor_";
 constexpr const char* kPackageExtension = ".zip";
 constexpr const char* kPartSuffix = ".part";
@@ -47,7 +46,7 @@ void deletePath(const std::string& path) {
 } // namespace
 
 void EditorUpdateManager::runUpdate() {
-  if (manifestUrl_.empty() || manifestUrl_.find(kPlaceholderMarker) != std::string::npos) {
+  if (!isUpdateServerConfigured(manifestUrl_)) {
     endOffline(kNotConfiguredMessage, EditorUpdateState::Idle);
     return;
   }

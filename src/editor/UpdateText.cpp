@@ -8,6 +8,7 @@ namespace {
 constexpr std::string_view kHttpsScheme = "https://";
 constexpr std::uint32_t kDefaultHttpsPort = 443;
 constexpr std::uint64_t kHighestPort = 65535;
+constexpr std::string_view kPlaceholderMarker = "YOUR_";
 
 /// Decimal digits only; values past the port range stop early so that no text can overflow.
 bool parsePort(const std::string& text, std::uint32_t& port) {
@@ -43,6 +44,10 @@ bool splitHttpsUrl(const std::string& url, HttpsUrl& parts) {
   host = hostAndPort.substr(0, colon);
   if (!parsePort(hostAndPort.substr(colon + 1), port)) return false;
   return !host.empty();
+}
+
+bool isUpdateServerConfigured(const std::string& manifestUrl) {
+  return !manifestUrl.empty() && manifestUrl.find(kPlaceholderMarker) == std::string::npos;
 }
 
 std::string sanitizeForFileName(const std::string& text) {

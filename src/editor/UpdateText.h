@@ -21,6 +21,10 @@ struct HttpsUrl {
 /// False for another scheme, an empty host or a port outside 1 to 65535; `parts` then means nothing.
 bool splitHttpsUrl(const std::string& url, HttpsUrl& parts);
 
+/// False for an empty manifest URL or one that still holds the "YOUR_" placeholder: then no installation can
+/// be fetched, and only a local editor counts.
+bool isUpdateServerConfigured(const std::string& manifestUrl);
+
 /// Keeps ASCII letters, digits, '-' and '.'; every other byte becomes '_'. The result is as long as the text.
 std::string sanitizeForFileName(const std::string& text);
 

@@ -1,17 +1,16 @@
 #include "state/LauncherSettings.h"
 
 #include "platform/data_protection.h"
+#include "platform/file_writing.h"
 #include "platform/folders.h"
 #include "state/SettingsText.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -92,15 +91,6 @@ std::string tokenFromFile(const std::string& value) {
   return unprotectForCurrentUser(value).value_or(std::string());
 }
 
-bool writeFileWhole(const std::string& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-  // The data must be on disk before the rename makes it the settings file.
-  ok = ok && ::fsync(fileno(file)) == 0;
-  return std::fclose(file) == 0 && ok;
-}
-
 } // namespace
 
 LauncherSettings::LauncherSettings() {
@@ -160,7 +150,7 @@ bool LauncherSettings::save() const {
   std::error_code ignored;
   fs::create_directories(target.parent_path(), ignored);
   const std::string temporary = filePath_ + ".tmp";
-  if (!writeFileWhole(temporary, text)) return false;
+  if (writeWholeFileToDisk(temporary, text) != FileWriteResult::Written) return false;
   std::error_code moved;
   fs::rename(temporary, target, moved);
   return !moved;
