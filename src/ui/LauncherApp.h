@@ -109,6 +109,9 @@ public:
   const std::string launcherFolder;
   /// Seconds the welcome screen has been shown in this run; drives its spinner.
   float welcomeClock = 0.0f;
+  /// Seconds the Installs page's spinner has been shown in this run; stands still while no check or installation
+  /// is shown.
+  float installsSpinnerClock = 0.0f;
 };
 
 } // namespace zarn

@@ -14,10 +14,13 @@ struct SidebarItem {
 };
 
 constexpr std::int32_t kFolderIcon = 1;
+constexpr std::int32_t kDownloadIcon = 2;
 constexpr std::int32_t kDriveIcon = 3;
+// The Downloads row is the one control that leads to the page of this run's package downloads.
 constexpr SidebarItem kItems[] = {
     {"Projects", LauncherPage::Projects, kFolderIcon},
     {"Installs", LauncherPage::Installs, kDriveIcon},
+    {"Downloads", LauncherPage::Downloads, kDownloadIcon},
 };
 
 constexpr ImU32 kActiveRowFill = 0xFF2C2A2A;
@@ -51,6 +54,8 @@ bool drawRow(ImDrawList* drawList, const SidebarItem& item, const ImRect& rect, 
     drawFolderIcon(drawList, iconAt, uiThemePx(16), iconColour);
   } else if (item.icon == kDriveIcon) {
     drawDriveIcon(drawList, iconAt, uiThemePx(16), iconColour);
+  } else if (item.icon == kDownloadIcon) {
+    drawDownloadIcon(drawList, iconAt, uiThemePx(16), iconColour);
   }
   ImFont* font = uiThemeFont(13.5f);
   drawList->AddText(font, font->FontSize,

@@ -121,4 +121,25 @@ void drawDriveIcon(ImDrawList* drawList, ImVec2 topLeft, float size, ImU32 colou
   drawList->AddCircleFilled(ImVec2(topLeft.x + 0.8f * size, topLeft.y + 0.78f * h), 1.5f, colour);
 }
 
+void drawDownloadIcon(ImDrawList* drawList, ImVec2 topLeft, float size, ImU32 colour) {
+  const float h = 0.75f * size;
+  const float middle = topLeft.x + 0.5f * size;
+  const float arrowTip = topLeft.y + 0.62f * h;
+  drawList->AddLine(ImVec2(middle, topLeft.y), ImVec2(middle, arrowTip), colour, 1.2f);
+  const ImVec2 head[] = {
+      ImVec2(middle - 0.25f * size, arrowTip - 0.25f * size),
+      ImVec2(middle, arrowTip),
+      ImVec2(middle + 0.25f * size, arrowTip - 0.25f * size),
+  };
+  drawList->AddPolyline(head, 3, colour, ImDrawFlags_None, 1.2f);
+  const float trayTop = topLeft.y + 0.55f * h;
+  const ImVec2 tray[] = {
+      ImVec2(topLeft.x, trayTop),
+      ImVec2(topLeft.x, topLeft.y + h),
+      ImVec2(topLeft.x + size, topLeft.y + h),
+      ImVec2(topLeft.x + size, trayTop),
+  };
+  drawList->AddPolyline(tray, 4, colour, ImDrawFlags_None, 1.2f);
+}
+
 } // namespace zarn

@@ -31,5 +31,7 @@ void drawStar(ImDrawList* drawList, ImVec2 centre, float radius, ImU32 colour, b
 void drawProgressBar(ImDrawList* drawList, ImVec2 min, ImVec2 max, float fraction);
 void drawFolderIcon(ImDrawList* drawList, ImVec2 topLeft, float size, ImU32 colour);
 void drawDriveIcon(ImDrawList* drawList, ImVec2 topLeft, float size, ImU32 colour);
+/// An arrow pointing down into an open tray, as tall as the other icons.
+void drawDownloadIcon(ImDrawList* drawList, ImVec2 topLeft, float size, ImU32 colour);
 
 } // namespace zarn

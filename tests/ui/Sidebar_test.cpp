@@ -5,6 +5,7 @@ namespace {
 
 const ImVec2 kProjectsRow(105, 34);
 const ImVec2 kInstallsRow(105, 76);
+const ImVec2 kDownloadsRow(105, 118);
 const ImVec2 kSignOut(105, 740 - 38);
 
 /// The sidebar alone in a full window, on an unconfigured launcher (no sign-in manager).
@@ -57,10 +58,11 @@ TEST_F(SidebarTest, ClickOnProjectsShowsNoActiveRowInTheFrameOfTheClick) {
   EXPECT_NEAR(activeRowTop(), 16.0f, 1.0f);
 }
 
-TEST_F(SidebarTest, DownloadsPageHasNoRow) {
-  app->currentPage = LauncherPage::Downloads;
-  sidebarFrame(ImVec2(600, 400), false);
-  EXPECT_LT(activeRowTop(), 0.0f);
+TEST_F(SidebarTest, DownloadsRowUnderInstallsSelectsTheDownloadsPage) {
+  clickRow(kDownloadsRow);
+  EXPECT_EQ(app->currentPage, LauncherPage::Downloads);
+  sidebarFrame(kDownloadsRow, false);
+  EXPECT_NEAR(activeRowTop(), 100.0f, 1.0f);
 }
 
 TEST_F(SidebarTest, SignOutWithoutAManagerOnlyRearmsTheUpdateCheck) {

@@ -182,7 +182,8 @@ TEST_P(IconTest, FitsItsSizeAtThreeQuartersHigh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Icons, IconTest,
-                         ::testing::Values(IconCase{"folder", drawFolderIcon}, IconCase{"drive", drawDriveIcon}),
+                         ::testing::Values(IconCase{"folder", drawFolderIcon}, IconCase{"drive", drawDriveIcon},
+                                           IconCase{"download", drawDownloadIcon}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
