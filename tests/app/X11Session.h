@@ -61,6 +61,17 @@ struct Rgb {
   int b = 0;
 };
 
+/// A capture of a window's contents.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+
+  const Rgb& at(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
+};
+
 /// A client connection to the server.
 class X11Client {
 public:
@@ -82,6 +93,22 @@ public:
   void click(unsigned long window, int x, int y);
   /// Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
   void requestClose(unsigned long window);
+  /// The window's whole contents; nothing when they cannot be read.
+  std::optional<Image> capture(unsigned long window);
+
+  // Input as a person gives it: device events through the XTest extension, which the server delivers like those
+  // of a real mouse and keyboard (to the window under the pointer, or the one with the focus).
+
+  /// False when the server lacks the XTest extension.
+  bool hasXTest();
+  /// Moves the pointer to a point of the window.
+  void movePointer(unsigned long window, int x, int y);
+  /// Moves the pointer off every window, to the screen's bottom-right corner.
+  void movePointerAway();
+  /// Moves the pointer to a point of the window and clicks the left button there.
+  void clickAt(unsigned long window, int x, int y);
+  /// Types `text` (printable ASCII) key by key, with Shift where a character needs it.
+  void typeText(const std::string& text);
 
 private:
   void* display_ = nullptr;
