@@ -1,5 +1,16 @@
-#include "app/LauncherMain.h"
+#include "app/LauncherRun.h"
+#include "platform/single_instance.h"
+
+#include <cstdio>
 
 int main() {
-  return zarn::runLauncher(zarn::LauncherAppOptions{});
+  using namespace zarn;
+
+  // 1. One launcher per session: a second start says so and leaves.
+  SingleInstanceGuard guard;
+  if (guard.acquire() == SingleInstanceGuard::Outcome::AlreadyRunning) {
+    std::fputs(kAlreadyRunningMessage, stderr);
+    return 0;
+  }
+  return runLauncher(LauncherAppOptions{}, guard);
 }

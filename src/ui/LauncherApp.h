@@ -6,6 +6,7 @@
 #include "signin/SignInManager.h"
 #include "state/LauncherConfig.h"
 #include "state/LauncherSettings.h"
+#include "ui/ProjectTable.h"
 
 #include <imgui.h>
 
@@ -20,13 +21,6 @@ enum class LauncherPage : std::int32_t {
   Projects = 0,
   Installs = 1,
   Downloads = 2,
-};
-
-enum class ProjectSortColumn : std::int32_t {
-  None = 0,
-  Name = 1,
-  Platform = 2,
-  EditorVersion = 3,
 };
 
 /// Where the application finds its files and services. The defaults are the real ones; tests point them at a

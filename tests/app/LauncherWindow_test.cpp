@@ -1,6 +1,9 @@
 #include "X11Session.h"
 
+#include "identity_provider/IdentityProvider.h"
+#include "state/LauncherSettings.h"
 #include "support/Executables.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +165,85 @@ TEST_F(LauncherWindowTest, ConfiguredLauncherSignsInFromTheWelcomeScreen) {
   }));
 
   // Closing while the sign-in waits stops its listener and still ends normally.
+  x.requestClose(window);
+  EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
+}
+
+/// The pixels of the window's rows from `top` to `bottom` between the columns `left` and `right`.
+std::vector<Rgb> band(X11Client& x, unsigned long window, int left, int right, int top, int bottom) {
+  std::vector<Rgb> pixels;
+  for (int column = left; column < right; ++column) {
+    const std::vector<Rgb> all = x.column(window, column);
+    for (int y = top; y < bottom && y < static_cast<int>(all.size()); ++y) {
+      pixels.push_back(all[static_cast<std::size_t>(y)]);
+    }
+  }
+  return pixels;
+}
+
+TEST_F(LauncherWindowTest, SignedInLauncherListsTheProjectsWithTheMissingOneInRed) {
+  // A launcher folder with the local provider's client, and a stored session it accepts.
+  devtls::TlsFiles tls;
+  std::string error;
+  ASSERT_TRUE(devtls::createThrowawayCa(temp / "ca", tls, error)) << error;
+  identity::IdentityProvider provider(tls);
+  ASSERT_NE(provider.port(), 0);
+  const fs::path folder = temp / "launcher";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(ZARN_LAUNCHER_EXE).parent_path() / "Roboto-Medium.ttf", folder / "Roboto-Medium.ttf");
+  writeFile(folder / "launcher_config.json", "{\"google_client_id\": \"" + provider.account().clientId +
+                                                 "\", \"google_client_secret\": \"" +
+                                                 provider.account().clientSecret + "\"}");
+  environment["SSL_CERT_FILE"] = tls.caCertificate.string();
+
+  // Three projects, newest first; the middle one's folder is gone.
+  const auto project = [&](const std::string& name, bool present, std::int64_t lastOpened) {
+    const fs::path location = temp / "projects" / name;
+    if (present) {
+      fs::create_directories(location);
+    }
+    ProjectRecord record;
+    record.name = name;
+    record.path = (location / (name + ".telvorproj")).string();
+    record.lastOpened = lastOpened;
+    return record;
+  };
+  {
+    test::ScopedEnvironment settingsHome;
+    settingsHome.set("XDG_CONFIG_HOME", environment["XDG_CONFIG_HOME"]);
+    LauncherSettings settings;
+    settings.setRefreshToken(provider.issueRefreshToken());
+    settings.setProjects({project("Harbour", true, 30), project("Lighthouse", false, 20), project("Quay", true, 10)});
+    ASSERT_TRUE(settings.save());
+  }
+
+  ChildProcess launcher;
+  const std::string port = std::to_string(provider.port());
+  ASSERT_TRUE(launcher.start({ZARN_DEMO_LAUNCHER, "--folder", folder.string(), "--authorization-origin",
+                              "https://127.0.0.1:" + port, "--provider-port", port},
+                             environment, temp / "launcher.err"));
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  ASSERT_NE(window, 0u) << readFile(temp / "launcher.err");
+
+  // Rows are 52 high with 10 between them, starting 98 from the top; names start 54 into the table.
+  const auto nameBand = [&](int row) {
+    const int top = 98 + 62 * row + 8;
+    return band(x, window, 280, 380, top, top + 14);
+  };
+  const Rgb nameWhite{240, 240, 240};
+  const Rgb missingRed{239, 68, 68};
+  const auto has = [](const std::vector<Rgb>& pixels, const Rgb& colour) {
+    return std::any_of(pixels.begin(), pixels.end(), [&](const Rgb& p) { return x11test::near(p, colour, 12); });
+  };
+  ASSERT_TRUE(waitUntil([&] { return has(nameBand(0), nameWhite); })) << readFile(temp / "launcher.err");
+  const std::vector<Rgb> missingRow = nameBand(1);
+  EXPECT_TRUE(has(missingRow, missingRed));
+  EXPECT_FALSE(has(missingRow, nameWhite));
+  EXPECT_FALSE(has(nameBand(0), missingRed));
+  EXPECT_TRUE(has(nameBand(2), nameWhite));
+
   x.requestClose(window);
   EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
 }

@@ -3,12 +3,12 @@
 // runner (zarn-demo) starts it; the product executable keeps the real endpoints and reads no arguments.
 // Usage: zarn-demo-launcher --folder DIR --authorization-origin http://127.0.0.1:N --provider-port M
 
-#include "app/LauncherMain.h"
+#include "app/LauncherRun.h"
+#include "platform/single_instance.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -50,5 +50,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  return zarn::runLauncher(std::move(options));
+  zarn::SingleInstanceGuard guard;
+  if (guard.acquire() == zarn::SingleInstanceGuard::Outcome::AlreadyRunning) {
+    std::fputs(zarn::kAlreadyRunningMessage, stderr);
+    return 0;
+  }
+  return zarn::runLauncher(options, guard);
 }

@@ -1,7 +1,6 @@
-#include "app/LauncherMain.h"
+#include "app/LauncherRun.h"
 
 #include "app/FontLookup.h"
-#include "platform/single_instance.h"
 #include "ui/host/UiHost.h"
 #include "ui/host/UiTheme.h"
 
@@ -10,8 +9,8 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <utility>
 
+namespace zarn {
 namespace {
 
 constexpr const char* kWindowTitle = "ZARN Launcher";
@@ -28,20 +27,10 @@ std::string currentFolder() {
 
 } // namespace
 
-namespace zarn {
-
-int runLauncher(LauncherAppOptions options) {
-  // 1. One launcher per session: a second start says so and leaves.
-  SingleInstanceGuard guard;
-  if (guard.acquire() == SingleInstanceGuard::Outcome::AlreadyRunning) {
-    std::fputs(kAlreadyRunningMessage, stderr);
-    return 0;
-  }
-
+int runLauncher(const LauncherAppOptions& options, SingleInstanceGuard& guard) {
   // 2-4. The application before the window, then the window's description and font.
-  const std::string launcherFolder = options.launcherFolder;
-  auto app = std::make_unique<LauncherApp>(std::move(options));
-  const std::string fontPath = findUiFont(launcherFolder, currentFolder());
+  auto app = std::make_unique<LauncherApp>(options);
+  const std::string fontPath = findUiFont(options.launcherFolder, currentFolder());
   UiHostDesc desc;
   desc.title = kWindowTitle;
   desc.width = kWindowWidth;

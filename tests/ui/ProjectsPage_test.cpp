@@ -1,0 +1,324 @@
+#include "LauncherFixture.h"
+
+#include "state/LauncherSettings.h"
+
+#include <cstring>
+
+namespace zarn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the page puts things in the harness's 1180 × 740 window at scale 1.
+constexpr float kListTop = 98.0f;
+constexpr float kRowPitch = 62.0f;
+const ImVec2 kSearchMagnifier(670, 32);
+const ImVec2 kClearCross(851, 32);
+const ImVec2 kFavouritesHeader(248, 79);
+const ImVec2 kPlatformHeader(790, 79);
+const ImVec2 kNameHeader(290, 79);
+
+constexpr ImU32 kNameColour = 0xFFF0F0F0;
+constexpr ImU32 kMissingNameColour = 0xFF4444EF;
+constexpr ImU32 kMissingPathColour = 0xFF7878EF;
+constexpr ImU32 kFavouriteStar = 0xFF24BFFB;
+constexpr ImU32 kPrimaryFill = 0xFFFD6E0D;
+constexpr ImU32 kEmptyTitle = 0xFFE6E6E6;
+
+/// Whether glyphs whose ink spans `bounds` belong to a line of text whose top is `lineTop`: the ink of a
+/// capital starts a few pixels below the line's top.
+::testing::AssertionResult textLineAt(const std::optional<ImRect>& bounds, float lineTop) {
+  if (!bounds) {
+    return ::testing::AssertionFailure() << "nothing drawn in that colour";
+  }
+  if (bounds->Min.y < lineTop - 0.5f || bounds->Min.y > lineTop + 6.0f) {
+    return ::testing::AssertionFailure() << "ink starts at " << bounds->Min.y << ", line at " << lineTop;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+float rowTop(int row) { return kListTop + kRowPitch * static_cast<float>(row); }
+ImVec2 rowBody(int row) { return ImVec2(500, rowTop(row) + 26); }
+ImVec2 rowStar(int row) { return ImVec2(248, rowTop(row) + 26); }
+
+ImGuiContext& context() { return *ImGui::GetCurrentContext(); }
+
+/// The Projects page alone in a full window, on a launcher without configuration, over a "Launcher.conf"
+/// written before the launcher starts.
+class ProjectsPageTest : public LauncherFixture {
+protected:
+  void SetUp() override {
+    LauncherFixture::SetUp();
+    writeConfiguration(false);
+  }
+
+  /// A project whose folder exists (its project file does not need to).
+  ProjectRecord existing(const std::string& name, std::int64_t lastOpened) {
+    const fs::path folder = temp / "projects" / name;
+    fs::create_directories(folder);
+    return record(name, (folder / (name + ".telvorproj")).string(), lastOpened);
+  }
+
+  ProjectRecord missing(const std::string& name, std::int64_t lastOpened) {
+    return record(name, (temp / "gone" / name / (name + ".telvorproj")).string(), lastOpened);
+  }
+
+  static ProjectRecord record(const std::string& name, const std::string& path, std::int64_t lastOpened) {
+    ProjectRecord project;
+    project.name = name;
+    project.path = path;
+    project.lastOpened = lastOpened;
+    return project;
+  }
+
+  void start(const ProjectList& projects) {
+    LauncherSettings stored;
+    stored.setProjects(projects);
+    ASSERT_TRUE(stored.save());
+    makeApp();
+  }
+
+  void pageFrame(ImVec2 mouse, bool leftDown = false) {
+    ui->setMouse(mouse, leftDown);
+    ui->windowFrame([this] { app->drawProjectsPage(); });
+  }
+
+  /// Press and release; the last frame drawn is the one of the click.
+  void clickAt(ImVec2 at) {
+    pageFrame(at);
+    pageFrame(at, true);
+    pageFrame(at);
+  }
+
+  void rightClickAt(ImVec2 at) {
+    pageFrame(at);
+    ImGui::GetIO().MouseDown[1] = true;
+    pageFrame(at);
+    ImGui::GetIO().MouseDown[1] = false;
+    pageFrame(at);
+  }
+
+  void pressEscape() {
+    ImGuiIO& io = ImGui::GetIO();
+    // The key index the window's GLFW back end maps Escape to.
+    io.KeyMap[ImGuiKey_Escape] = 256;
+    io.KeysDown[256] = true;
+    pageFrame(kSearchMagnifier);
+    io.KeysDown[256] = false;
+    pageFrame(kSearchMagnifier);
+  }
+
+  /// The open context menu's window; null when no menu is open.
+  static ImGuiWindow* openMenu() {
+    return context().OpenPopupStack.empty() ? nullptr : context().OpenPopupStack.back().Window;
+  }
+
+  /// A point on the last entry of the open menu, "Remove From List".
+  static ImVec2 lastMenuEntry(const ImGuiWindow& menu) {
+    return ImVec2(menu.Pos.x + menu.WindowPadding.x + 10,
+                  menu.Pos.y + menu.Size.y - menu.WindowPadding.y - context().FontSize / 2);
+  }
+
+  /// Whether an open was attempted: it either reports through the modal or, while an editor runs, the banner.
+  bool openAttempted() const { return app->openErrorRequested || !app->statusBanner.empty(); }
+
+  std::vector<std::string> storedNames() const {
+    LauncherSettings reloaded;
+    reloaded.load();
+    std::vector<std::string> names;
+    for (const ProjectRecord& project : reloaded.projects()) {
+      names.push_back(project.name);
+    }
+    return names;
+  }
+};
+
+TEST_F(ProjectsPageTest, RowsShowTheirNamesAndAMissingProjectInRed) {
+  start({existing("alpha", 3), missing("beta", 2), existing("gamma", 1)});
+  pageFrame(ImVec2(-100, -100));
+  const auto names = ui->boundsOfColour(kNameColour);
+  const auto missingName = ui->boundsOfColour(kMissingNameColour);
+  EXPECT_TRUE(textLineAt(names, rowTop(0) + 8)) << "a folder without its project file still exists";
+  EXPECT_GT(names->Max.y, rowTop(2) + 8);
+  EXPECT_TRUE(textLineAt(missingName, rowTop(1) + 8));
+  EXPECT_NEAR(missingName->Min.x, 210 + 16 + 54, 2.0f);
+  EXPECT_TRUE(textLineAt(ui->boundsOfColour(kMissingPathColour), rowTop(1) + 28));
+}
+
+TEST_F(ProjectsPageTest, BannerMovesTheTableDown) {
+  start({existing("alpha", 1)});
+  app->statusBanner = "ZARN Editor is already open.";
+  pageFrame(ImVec2(-100, -100));
+  EXPECT_TRUE(textLineAt(ui->boundsOfColour(kNameColour), rowTop(0) + 40 + 8));
+  EXPECT_TRUE(ui->drewColour(0xFF24BFFB));
+}
+
+TEST_F(ProjectsPageTest, StarTogglesTheFavouriteAndSavesWithoutOpening) {
+  start({existing("alpha", 2), existing("beta", 1)});
+  clickAt(rowStar(1));
+  EXPECT_TRUE(app->settings->projects()[1].favorite);
+  EXPECT_FALSE(app->settings->projects()[0].favorite);
+  LauncherSettings reloaded;
+  ASSERT_TRUE(reloaded.load());
+  EXPECT_TRUE(reloaded.projects()[1].favorite);
+  EXPECT_FALSE(openAttempted());
+  EXPECT_EQ(app->currentPage, LauncherPage::Projects);
+
+  pageFrame(ImVec2(-100, -100));
+  const auto star = ui->boundsOfColour(kFavouriteStar);
+  ASSERT_TRUE(star);
+  EXPECT_NEAR(star->GetCenter().y, rowTop(1) + 26, 2.0f);
+
+  clickAt(rowStar(1));
+  EXPECT_FALSE(app->settings->projects()[1].favorite);
+}
+
+TEST_F(ProjectsPageTest, ClickOnARowOpensItButNotWhenItsFolderIsMissing) {
+  start({missing("gone", 2), existing("here", 1)});
+  clickAt(rowBody(0));
+  EXPECT_FALSE(openAttempted());
+  EXPECT_EQ(app->currentPage, LauncherPage::Projects);
+  clickAt(rowBody(1));
+  EXPECT_TRUE(openAttempted());
+}
+
+TEST_F(ProjectsPageTest, RightClickOnTheStarOpensTheRowsMenu) {
+  start({existing("alpha", 1)});
+  rightClickAt(rowStar(0));
+  EXPECT_NE(openMenu(), nullptr);
+  EXPECT_FALSE(app->settings->projects()[0].favorite);
+  EXPECT_FALSE(openAttempted());
+}
+
+TEST_F(ProjectsPageTest, RemoveFromListRedrawsLaterRowsFromTheShorterListInTheSameFrame) {
+  ProjectRecord first = existing("alpha", 3);
+  first.favorite = true;
+  start({first, existing("beta", 2), missing("gamma", 1)});
+  pageFrame(ImVec2(-100, -100));
+  ASSERT_TRUE(textLineAt(ui->boundsOfColour(kMissingNameColour), rowTop(2) + 8));
+
+  rightClickAt(rowBody(0));
+  const ImGuiWindow* menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  pageFrame(ImVec2(-100, -100));
+  clickAt(lastMenuEntry(*menu));
+
+  // In the frame of the removal the row after it already draws the record now at its index, and the last
+  // row, now past the end, draws nothing.
+  EXPECT_TRUE(textLineAt(ui->boundsOfColour(kMissingNameColour), rowTop(1) + 8));
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"beta", "gamma"}));
+  EXPECT_TRUE(fs::is_directory(temp / "projects" / "alpha")) << "removing touches no project file";
+  EXPECT_EQ(openMenu(), nullptr);
+
+  pageFrame(ImVec2(-100, -100));
+  EXPECT_LT(ui->boundsOfColour(kNameColour)->Max.y, rowTop(1));
+  EXPECT_TRUE(textLineAt(ui->boundsOfColour(kMissingNameColour), rowTop(1) + 8));
+}
+
+TEST_F(ProjectsPageTest, ClearCrossEmptiesTheSearchWithoutFocusingTheField) {
+  start({existing("alpha", 2), missing("beta", 1)});
+  std::strcpy(app->searchText, "alp");
+  pageFrame(ImVec2(-100, -100));
+  EXPECT_FALSE(ui->drewColour(kMissingNameColour));
+
+  clickAt(kClearCross);
+  EXPECT_STREQ(app->searchText, "");
+  pageFrame(kClearCross);
+  EXPECT_EQ(context().ActiveId, 0u);
+  EXPECT_TRUE(ui->drewColour(kMissingNameColour));
+}
+
+TEST_F(ProjectsPageTest, ClickInTheBoxFocusesTheFieldAndEscapeEmptiesIt) {
+  start({existing("alpha", 2), missing("beta", 1)});
+  clickAt(kSearchMagnifier);
+  // Dear ImGui hands a focus request on through its navigation, which takes another frame.
+  pageFrame(kSearchMagnifier);
+  ASSERT_NE(context().ActiveId, 0u) << "the field took the keyboard";
+
+  ImGui::GetIO().AddInputCharactersUTF8("BET");
+  pageFrame(kSearchMagnifier);
+  EXPECT_STREQ(app->searchText, "BET");
+  pageFrame(kSearchMagnifier);
+  EXPECT_FALSE(ui->drewColour(kNameColour));
+  EXPECT_TRUE(ui->drewColour(kMissingNameColour));
+
+  pressEscape();
+  EXPECT_STREQ(app->searchText, "");
+  EXPECT_TRUE(ui->drewColour(kNameColour));
+}
+
+TEST_F(ProjectsPageTest, SearchOfOnlySpacesShowsEveryRow) {
+  start({existing("alpha", 2), missing("beta", 1)});
+  std::strcpy(app->searchText, "  \t ");
+  pageFrame(ImVec2(-100, -100));
+  EXPECT_TRUE(ui->drewColour(kNameColour));
+  EXPECT_TRUE(ui->drewColour(kMissingNameColour));
+  EXPECT_FALSE(ui->drewColour(kEmptyTitle));
+}
+
+TEST_F(ProjectsPageTest, EmptyListOffersImportAndNewProject) {
+  start({});
+  pageFrame(ImVec2(-100, -100));
+  EXPECT_TRUE(ui->drewColour(kEmptyTitle));
+  // "+ New project" both in the toolbar and, lower down, in the empty state.
+  const auto primary = ui->boundsOfColour(kPrimaryFill);
+  ASSERT_TRUE(primary);
+  EXPECT_LT(primary->Min.y, 50.0f);
+  EXPECT_GT(primary->Max.y, 400.0f);
+}
+
+TEST_F(ProjectsPageTest, SearchWithoutMatchesOffersClearSearch) {
+  start({existing("alpha", 1)});
+  std::strcpy(app->searchText, "zzz");
+  pageFrame(ImVec2(-100, -100));
+  EXPECT_TRUE(ui->drewColour(kEmptyTitle));
+  EXPECT_FALSE(ui->drewColour(kNameColour));
+  EXPECT_LT(ui->boundsOfColour(kPrimaryFill)->Max.y, 50.0f) << "no \"+ New project\" in this empty state";
+
+  // "Clear search": 120 wide, centred on the page, its top 76 below 0.38 of the list's height.
+  const float listHeight = 740 - kListTop - 12;
+  clickAt(ImVec2(210 + 970 / 2.0f, kListTop + 0.38f * listHeight + 76 + 17));
+  EXPECT_STREQ(app->searchText, "");
+  pageFrame(ImVec2(-100, -100));
+  EXPECT_TRUE(ui->drewColour(kNameColour));
+}
+
+TEST_F(ProjectsPageTest, HeadersChooseTheOrder) {
+  start({existing("alpha", 1)});
+  clickAt(kNameHeader);
+  clickAt(kNameHeader);
+  EXPECT_EQ(app->sortColumn, ProjectSortColumn::Name);
+  EXPECT_FALSE(app->sortAscending);
+  clickAt(kPlatformHeader);
+  EXPECT_EQ(app->sortColumn, ProjectSortColumn::Platform);
+  EXPECT_TRUE(app->sortAscending);
+  clickAt(kPlatformHeader);
+  EXPECT_FALSE(app->sortAscending);
+
+  clickAt(kFavouritesHeader);
+  EXPECT_TRUE(app->favoritesFirst);
+  EXPECT_EQ(app->sortColumn, ProjectSortColumn::Platform);
+  clickAt(kFavouritesHeader);
+  EXPECT_FALSE(app->favoritesFirst);
+}
+
+TEST_F(ProjectsPageTest, RowsOutOfViewDrawNothingUntilScrolledTo) {
+  ProjectList projects;
+  for (int i = 0; i < 29; ++i) {
+    projects.push_back(existing("p" + std::to_string(i), 100 - i));
+  }
+  projects.push_back(missing("last", 1));
+  start(projects);
+  // The list learns its height in its first frame and scrolls from the next.
+  pageFrame(rowBody(3));
+  pageFrame(rowBody(3));
+  EXPECT_FALSE(ui->drewColour(kMissingNameColour));
+
+  ImGui::GetIO().MouseWheel = -100.0f;
+  pageFrame(rowBody(3));
+  pageFrame(rowBody(3));
+  EXPECT_TRUE(ui->drewColour(kMissingNameColour));
+}
+
+} // namespace
+} // namespace zarn::test
