@@ -42,6 +42,8 @@ const Rgb kControl{32, 32, 32};
 const Rgb kPageFill{26, 26, 26};
 const Rgb kRowHighlight{36, 36, 38};
 const Rgb kInstallCard{32, 32, 34};
+const Rgb kProgressDone{245, 245, 245};
+const Rgb kProgressToGo{58, 56, 56};
 
 // Widths of the controls the flow presses, at scale 1.
 constexpr int kSignInWidth = 320;
@@ -56,6 +58,13 @@ constexpr int kFirstRowX = 232;
 constexpr int kFirstRowY = 124;
 constexpr int kInstallCardX = 244;
 constexpr int kInstallCardY = 200;
+// The middle line of the Installs card's progress bar, near its start and near its end.
+constexpr int kProgressStartX = 300;
+constexpr int kProgressEndX = 980;
+constexpr int kProgressY = 176;
+// The sidebar's "Projects" row.
+constexpr int kProjectsEntryX = 100;
+constexpr int kProjectsEntryY = 34;
 
 /// A filled, axis-aligned area of one colour, found in a capture.
 struct Area {
@@ -264,14 +273,21 @@ protected:
 };
 
 TEST_F(LauncherDemoTest, SignInCreateAndOpenInstallsTheEditorAndStartsItOnTheProject) {
-  ASSERT_TRUE(startDemo({})) << readFile(temp / "demo.err");
+  // The update server holds the editor download half-way until the runner gets SIGUSR1.
+  ASSERT_TRUE(startDemo({"--hold-download"})) << readFile(temp / "demo.err");
   ASSERT_NO_FATAL_FAILURE(signInAndCreateProject());
 
-  // No editor yet: the click shows the Installs page, which installs it, and the editor starts on the project.
+  // No editor yet: the click shows the Installs page with the download half done.
   x->clickAt(window, kFirstRowX, kFirstRowY);
   x->movePointerAway();
   EXPECT_TRUE(waitForPixel(kInstallCardX, kInstallCardY, kInstallCard));
+  EXPECT_TRUE(waitForPixel(kProgressStartX, kProgressY, kProgressDone));
+  EXPECT_TRUE(waitForPixel(kProgressEndX, kProgressY, kProgressToGo));
   const fs::path editorRuns = demo / "editor-runs.txt";
+  EXPECT_FALSE(fs::exists(editorRuns));
+
+  // The download goes on: the editor is installed and starts on the project.
+  runner.kill(SIGUSR1);
   ASSERT_TRUE(waitUntil([&] { return readFile(editorRuns).ends_with('\n'); })) << readFile(temp / "demo.err");
   EXPECT_EQ(readFile(editorRuns), projectFile().string() + "\n");
   stopDemo();
@@ -317,6 +333,11 @@ TEST_F(LauncherDemoTest, AFailedDownloadShowsWhyTheProjectCannotOpenAndKeepsIt) 
   x->clickAt(window, ok->centreX(), ok->centreY());
   x->movePointerAway();
   EXPECT_TRUE(waitForPixel(kInstallCardX, kInstallCardY, kInstallCard));
+
+  // Back on the Projects page the project is still listed.
+  x->clickAt(window, kProjectsEntryX, kProjectsEntryY);
+  x->movePointer(window, kFirstRowX, kFirstRowY);
+  EXPECT_TRUE(waitForPixel(kFirstRowX, kFirstRowY, kRowHighlight));
   stopDemo();
 
   // The project stays in the list; no editor was installed or started.

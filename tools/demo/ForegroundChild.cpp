@@ -54,13 +54,14 @@ sigset_t blockStopSignals() {
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
   sigaddset(&signals, SIGCHLD);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   return signals;
 }
 
 int runUntilStopped(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                    const sigset_t& stopSignals, std::string& error) {
+                    const sigset_t& stopSignals, const std::function<void()>& onUserSignal, std::string& error) {
   std::vector<std::string> arguments = argv;
   std::vector<std::string> variables = mergedEnvironment(environment);
   std::vector<char*> argumentPointers = pointers(arguments);
@@ -91,6 +92,7 @@ int runUntilStopped(const std::vector<std::string>& argv, const std::map<std::st
       if (::waitpid(child, &status, WNOHANG) == child) return exitStatus(status);
       continue;
     }
+    if (signal == SIGUSR1) onUserSignal();
     if (signal == SIGINT || signal == SIGTERM) break;
   }
   ::kill(child, SIGTERM);

@@ -1,7 +1,7 @@
 // zarn-demo: the whole launcher on one machine. It starts the development identity provider and update server on
 // 127.0.0.1, writes a demo configuration into the demo folder, and runs the demo build of the launcher against
 // them until the window is closed or Ctrl+C; then it stops everything it started.
-// Usage: zarn-demo [--folder DIR] [--stand-in-browser] [--fail-download]
+// Usage: zarn-demo [--folder DIR] [--stand-in-browser] [--fail-download | --hold-download]
 
 #include "demo/DemoFolder.h"
 #include "demo/ForegroundChild.h"
@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace zarn;
@@ -24,11 +25,13 @@ using namespace zarn;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zarn-demo [--folder DIR] [--stand-in-browser] [--fail-download]\n"
+    "usage: zarn-demo [--folder DIR] [--stand-in-browser] [--fail-download | --hold-download]\n"
     "  --folder            where the demo keeps everything (default: ~/.local/share/zarn-launcher-demo);\n"
     "                      a second run reuses it, delete it to start afresh\n"
     "  --stand-in-browser  approve the sign-in without a browser, even where one exists\n"
-    "  --fail-download     the update server fails every download of the editor package\n";
+    "  --fail-download     the update server fails every download of the editor package\n"
+    "  --hold-download     the update server sends the start of the package, then holds the download (for a\n"
+    "                      minute at most) until the demo gets SIGUSR1, to watch the Installs page at work\n";
 constexpr const char* kEditorVersion = "1.0.0";
 constexpr const char* kEditorRecordVariable = "ZARN_STAND_IN_EDITOR_RECORD";
 
@@ -36,6 +39,7 @@ struct Arguments {
   fs::path folder = demo::defaultDemoFolder();
   bool standInBrowser = false;
   bool failDownload = false;
+  bool holdDownload = false;
 };
 
 bool parseArguments(int argc, char** argv, Arguments& arguments) {
@@ -45,6 +49,8 @@ bool parseArguments(int argc, char** argv, Arguments& arguments) {
       arguments.standInBrowser = true;
     } else if (flag == "--fail-download") {
       arguments.failDownload = true;
+    } else if (flag == "--hold-download") {
+      arguments.holdDownload = true;
     } else if (flag == "--folder" && i + 1 < argc) {
       arguments.folder = argv[++i];
     } else {
@@ -53,7 +59,7 @@ bool parseArguments(int argc, char** argv, Arguments& arguments) {
   }
   std::error_code ec;
   arguments.folder = fs::absolute(arguments.folder, ec);
-  return !ec && !arguments.folder.empty();
+  return !ec && !arguments.folder.empty() && !(arguments.failDownload && arguments.holdDownload);
 }
 
 /// The CA and server certificate of an earlier run, or fresh ones.
@@ -130,6 +136,8 @@ int main(int argc, char** argv) {
   updates.server().publish(package);
   if (arguments.failDownload) {
     updates.server().setFault(updateserver::Endpoint::Package, {updateserver::FaultKind::Status, 500, {}});
+  } else if (arguments.holdDownload) {
+    updates.server().setFault(updateserver::Endpoint::Package, {updateserver::FaultKind::Stall, 0, {}});
   }
 
   if (!demo::writeLauncherConfig(folder, {account.clientId, account.clientSecret, updates.manifestUrl()}, error)) {
@@ -149,6 +157,9 @@ int main(int argc, char** argv) {
   std::printf("  sign in as:        %s <%s>\n", account.userName.c_str(), account.userEmail.c_str());
   std::printf("  update server:     %s, stand-in editor %s%s\n", updates.manifestUrl().c_str(), kEditorVersion,
               arguments.failDownload ? " (every download fails)" : "");
+  if (arguments.holdDownload) {
+    std::printf("The editor download waits for: kill -USR1 %d\n", static_cast<int>(::getpid()));
+  }
   if (standInBrowser) {
     std::printf("No web browser found: the stand-in browser approves the sign-in for you.\n");
   }
@@ -165,7 +176,8 @@ int main(int argc, char** argv) {
   const int status = demo::runUntilStopped({ZARN_DEMO_LAUNCHER, "--folder", folder.launcher.string(),
                                             "--authorization-origin", authorizationOrigin, "--provider-port",
                                             std::to_string(provider.port())},
-                                           environment, stopSignals, error);
+                                           environment, stopSignals,
+                                           [&updates] { updates.server().releaseStalls(); }, error);
   demo::writeRefreshTokens(folder, provider.refreshTokens());
   if (status < 0) return fail(error);
   std::printf("Demo stopped.\n");
