@@ -39,6 +39,7 @@ constexpr auto kBound = 90s;
 const Rgb kWelcomeCard{26, 26, 28};
 const Rgb kAccent{13, 110, 253};
 const Rgb kControl{32, 32, 32};
+const Rgb kHoveredControl{42, 42, 42};
 const Rgb kPageFill{26, 26, 26};
 const Rgb kRowHighlight{36, 36, 38};
 const Rgb kInstallCard{32, 32, 34};
@@ -215,7 +216,6 @@ protected:
     x->clickAt(window, signIn->centreX(), signIn->centreY());
 
     // Signed in: the Projects page's empty state with its own "+ New project".
-    x->movePointerAway();
     const std::optional<Area> newProject = waitForArea(kAccent, kEmptyStateNewProjectWidth);
     ASSERT_TRUE(newProject) << readFile(temp / "demo.err");
     const std::optional<Image> empty = x->capture(window);
@@ -223,22 +223,29 @@ protected:
     EXPECT_TRUE(x11test::near(empty->at(kFirstRowX, kFirstRowY), kPageFill));
     x->clickAt(window, newProject->centreX(), newProject->centreY());
 
-    // The new-project modal over the dimmed page: the name field and "Create project".
-    x->movePointerAway();
+    // The new-project modal over the dimmed page: the name field and "Create project". The pointer leaves only
+    // once the modal shows, so that the click was taken where it was given.
     const std::optional<Area> nameField = waitForArea(kControl, kNameFieldWidth);
     ASSERT_TRUE(nameField);
+    x->movePointerAway();
     const std::optional<Area> create = waitForArea(kControl, kCreateButtonWidth);
     ASSERT_TRUE(create);
     const std::optional<Image> modal = x->capture(window);
     ASSERT_TRUE(modal);
     const Rgb dimmed = modal->at(kFirstRowX, kFirstRowY);
     EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, kPageFill.r + kPageFill.g + kPageFill.b);
+    // The field takes characters from the frame after the one its click activated it in, and drops those that
+    // come with a click elsewhere: "Create project" lighting up under the pointer, and going dark again when the
+    // pointer leaves, shows that frames went by between the steps.
     x->clickAt(window, nameField->centreX(), nameField->centreY());
+    x->movePointer(window, create->centreX(), create->centreY());
+    ASSERT_TRUE(waitForArea(kHoveredControl, kCreateButtonWidth));
     x->typeText(kProjectName);
+    x->movePointerAway();
+    ASSERT_TRUE(waitForArea(kControl, kCreateButtonWidth));
     x->clickAt(window, create->centreX(), create->centreY());
 
     // The modal is gone and the new project is the first row: it lights up under the pointer.
-    x->movePointerAway();
     ASSERT_TRUE(waitForPixel(kFirstRowX, kFirstRowY, kPageFill));
     x->movePointer(window, kFirstRowX, kFirstRowY);
     ASSERT_TRUE(waitForPixel(kFirstRowX, kFirstRowY, kRowHighlight));
@@ -279,7 +286,6 @@ TEST_F(LauncherDemoTest, SignInCreateAndOpenInstallsTheEditorAndStartsItOnThePro
 
   // No editor yet: the click shows the Installs page with the download half done.
   x->clickAt(window, kFirstRowX, kFirstRowY);
-  x->movePointerAway();
   EXPECT_TRUE(waitForPixel(kInstallCardX, kInstallCardY, kInstallCard));
   EXPECT_TRUE(waitForPixel(kProgressStartX, kProgressY, kProgressDone));
   EXPECT_TRUE(waitForPixel(kProgressEndX, kProgressY, kProgressToGo));
@@ -321,7 +327,6 @@ TEST_F(LauncherDemoTest, AFailedDownloadShowsWhyTheProjectCannotOpenAndKeepsIt) 
 
   // The update server fails the package: the "Cannot open project" modal over the dimmed Installs page.
   x->clickAt(window, kFirstRowX, kFirstRowY);
-  x->movePointerAway();
   const std::optional<Area> ok = waitForArea(kControl, kOkButtonWidth);
   ASSERT_TRUE(ok) << readFile(temp / "demo.err");
   const std::optional<Image> modal = x->capture(window);
@@ -331,7 +336,6 @@ TEST_F(LauncherDemoTest, AFailedDownloadShowsWhyTheProjectCannotOpenAndKeepsIt) 
 
   // "OK" closes it and uncovers the Installs card.
   x->clickAt(window, ok->centreX(), ok->centreY());
-  x->movePointerAway();
   EXPECT_TRUE(waitForPixel(kInstallCardX, kInstallCardY, kInstallCard));
 
   // Back on the Projects page the project is still listed.
