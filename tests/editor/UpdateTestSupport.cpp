@@ -2,11 +2,8 @@
 
 #include "support/Executables.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <netinet/in.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -25,19 +22,6 @@ struct CertificateSet {
     if (!devtls::createThrowawayCa(folder.path(), files, error)) throw std::runtime_error(error);
   }
 };
-
-bool setImmutable(const fs::path& path, bool on) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return done;
-}
 
 } // namespace
 
@@ -70,12 +54,6 @@ int closedPort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(fd);
   return ntohs(address.sin_port);
-}
-
-ImmutableGuard::ImmutableGuard(fs::path path) : path_(std::move(path)), active_(setImmutable(path_, true)) {}
-
-ImmutableGuard::~ImmutableGuard() {
-  if (active_) setImmutable(path_, false);
 }
 
 UpdateFixture::UpdateFixture() : server(trustedTls().serverCertificate, trustedTls().serverKey) {

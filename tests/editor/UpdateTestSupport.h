@@ -2,6 +2,7 @@
 
 #include "devtls/ThrowawayCa.h"
 #include "editor/EditorUpdateManager.h"
+#include "support/ImmutableGuard.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "update_server/PackageBuilder.h"
@@ -25,21 +26,6 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 /// A port on 127.0.0.1 where nothing listens.
 int closedPort();
-
-/// Sets FS_IMMUTABLE_FL on a path so that it cannot be renamed or removed, and clears it again on destruction.
-class ImmutableGuard {
-public:
-  explicit ImmutableGuard(std::filesystem::path path);
-  ~ImmutableGuard();
-  ImmutableGuard(const ImmutableGuard&) = delete;
-  ImmutableGuard& operator=(const ImmutableGuard&) = delete;
-  /// False where the file system or the privileges do not allow the flag.
-  bool active() const { return active_; }
-
-private:
-  std::filesystem::path path_;
-  bool active_ = false;
-};
 
 /// A temporary launcher folder two levels below the test's temporary folder (so the local-editor search stays
 /// inside it), a downloads folder, the trusted CA in SSL_CERT_FILE and a running update server.
