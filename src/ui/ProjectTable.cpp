@@ -67,6 +67,65 @@ std::string_view sortKey(const ProjectRecord& record, const ProjectRowOrder& ord
   }
 }
 
+/// The first bytes of a sort key, lower-cased and packed so that comparing two of them as numbers orders them
+/// as `compareIgnoreCase` does; a shorter key is padded with zero bytes.
+struct KeyPrefix {
+  static constexpr std::size_t kBytes = 16;
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+
+  explicit KeyPrefix(std::string_view key) {
+    for (std::size_t i = 0; i < kBytes; ++i) {
+      const std::uint64_t byte = i < key.size() ? lowerByte(key[i]) : 0;
+      std::uint64_t& word = i < 8 ? high : low;
+      word = (word << 8) | byte;
+    }
+  }
+};
+
+/// What the order looks at in one row, gathered once per sort: the comparisons then read one compact array, and
+/// most of them are decided by the prefixes without reaching the records spread over the heap.
+struct RowKey {
+  KeyPrefix prefix;
+  std::string_view key;
+  std::int64_t lastOpened;
+  std::int32_t index;
+  bool favorite;
+};
+
+RowKey rowKey(const ProjectList& projects, const ProjectRowOrder& order, std::int32_t index) {
+  const ProjectRecord& record = projects[static_cast<std::size_t>(index)];
+  const std::string_view key = sortKey(record, order);
+  return {KeyPrefix(key), key, record.lastOpened, index, record.favorite};
+}
+
+int compareKeys(const RowKey& a, const RowKey& b) {
+  if (a.prefix.high != b.prefix.high) {
+    return a.prefix.high < b.prefix.high ? -1 : 1;
+  }
+  if (a.prefix.low != b.prefix.low) {
+    return a.prefix.low < b.prefix.low ? -1 : 1;
+  }
+  if (a.key.size() <= KeyPrefix::kBytes && b.key.size() <= KeyPrefix::kBytes) {
+    // Equal prefixes of whole keys: only a proper prefix (padded with zeros) can still sort first.
+    return a.key.size() < b.key.size() ? -1 : a.key.size() > b.key.size() ? 1 : 0;
+  }
+  return compareIgnoreCase(a.key, b.key);
+}
+
+bool rowKeyLess(const ProjectRowOrder& order, const RowKey& a, const RowKey& b) {
+  if (order.favoritesFirst && a.favorite != b.favorite) {
+    return a.favorite;
+  }
+  if (order.column != ProjectSortColumn::None) {
+    const int compared = compareKeys(a, b);
+    if (compared != 0) {
+      return order.ascending ? compared < 0 : compared > 0;
+    }
+  }
+  return a.lastOpened > b.lastOpened;
+}
+
 } // namespace
 
 std::vector<std::string> searchWords(std::string_view text) {
@@ -128,27 +187,24 @@ std::string editorLabel(const ProjectRecord& record, const EditorUpdateManager* 
 }
 
 bool projectRowLess(const ProjectList& projects, const ProjectRowOrder& order, std::int32_t a, std::int32_t b) {
-  const ProjectRecord& first = projects[static_cast<std::size_t>(a)];
-  const ProjectRecord& second = projects[static_cast<std::size_t>(b)];
-  if (order.favoritesFirst && first.favorite != second.favorite) {
-    return first.favorite;
-  }
-  if (order.column != ProjectSortColumn::None) {
-    const int compared = compareIgnoreCase(sortKey(first, order), sortKey(second, order));
-    if (compared != 0) {
-      return order.ascending ? compared < 0 : compared > 0;
-    }
-  }
-  return first.lastOpened > second.lastOpened;
+  return rowKeyLess(order, rowKey(projects, order, a), rowKey(projects, order, b));
 }
 
 void orderProjectRows(const ProjectList& projects, const ProjectRowOrder& order, std::vector<std::int32_t>& rows) {
   if (!order.favoritesFirst && order.column == ProjectSortColumn::None) {
     return;
   }
-  std::stable_sort(rows.begin(), rows.end(), [&](std::int32_t a, std::int32_t b) {
-    return projectRowLess(projects, order, a, b);
-  });
+  // The comparisons read one compact array rather than records spread over the heap.
+  std::vector<RowKey> keys;
+  keys.reserve(rows.size());
+  for (const std::int32_t row : rows) {
+    keys.push_back(rowKey(projects, order, row));
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [&order](const RowKey& a, const RowKey& b) { return rowKeyLess(order, a, b); });
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    rows[i] = keys[i].index;
+  }
 }
 
 } // namespace zarn

@@ -279,9 +279,9 @@ void LauncherApp::drawProjectsPage() {
   const float newProjectLeft = right - uiThemePx(kToolbarRightMargin + kNewProjectWidth);
   const float addFromDiskLeft = newProjectLeft - uiThemePx(kToolbarGap + kAddFromDiskWidth);
   const float searchLeft = addFromDiskLeft - uiThemePx(kToolbarGap + kSearchWidth);
-  drawSearchBox(drawList,
-                ImRect(ImVec2(searchLeft, toolbarTop), ImVec2(searchLeft + uiThemePx(kSearchWidth), toolbarTop + toolbarHeight)),
-                searchText);
+  const ImRect searchBox(ImVec2(searchLeft, toolbarTop),
+                         ImVec2(searchLeft + uiThemePx(kSearchWidth), toolbarTop + toolbarHeight));
+  drawSearchBox(drawList, searchBox, searchText);
   if (secondaryButton("Add project from disk", ImVec2(addFromDiskLeft, toolbarTop),
                       ImVec2(uiThemePx(kAddFromDiskWidth), toolbarHeight), 13.0f)) {
     addProjectFromDisk();
@@ -440,9 +440,9 @@ void LauncherApp::drawProjectRow(std::int32_t rowNumber, const std::vector<std::
   drawList->AddText(nameFont, nameFont->FontSize, offset(origin, uiThemePx(kRowTextLeft), uiThemePx(8)),
                     exists ? kNameColour : kMissingNameColour, record.name.c_str());
   ImFont* pathFont = uiThemeFont(11.5f);
-  const std::string path = exists ? record.path : record.path + kMissingSuffix;
+  const std::string missingPath = exists ? std::string() : record.path + kMissingSuffix;
   drawList->AddText(pathFont, pathFont->FontSize, offset(origin, uiThemePx(kRowTextLeft), uiThemePx(28)),
-                    exists ? kPathColour : kMissingPathColour, path.c_str());
+                    exists ? kPathColour : kMissingPathColour, exists ? record.path.c_str() : missingPath.c_str());
   drawList->PopClipRect();
 
   ImFont* columnFont = uiThemeFont(kHeaderFontSize);

@@ -161,10 +161,42 @@ INSTANTIATE_TEST_SUITE_P(
                    favourite("fav a", 5), favourite("fav newest", 7)},
                   {true, ProjectSortColumn::None, true, {}},
                   {"fav newest", "fav b", "fav a", "plain new", "plain old"}},
+        OrderCase{"long names decided after their first sixteen bytes",
+                  {project("Long project name B", "/1", 3), project("long project name a", "/2", 2),
+                   project("Long project name", "/3", 1)},
+                  {false, ProjectSortColumn::Name, true, {}},
+                  {"Long project name", "long project name a", "Long project name B"}},
         OrderCase{"favourites stay first whatever the direction",
                   {project("b", "/1", 1), favourite("a", 1), project("c", "/2", 1)},
                   {true, ProjectSortColumn::Name, false, {}},
                   {"a", "c", "b"}}));
+
+TEST(ProjectRowLess, AgreesWithLessIgnoreCaseOnAnyTwoNames) {
+  // Names from a small alphabet with capitals, a zero byte and bytes above 127, long enough to pass sixteen bytes.
+  const char alphabet[] = {'a', 'A', 'b', 'B', 'z', '[', ' ', '\0', '\xC3', '\xA9'};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  ProjectList projects;
+  for (int i = 0; i < 300; ++i) {
+    std::string name(static_cast<std::size_t>(next() % 24), 'a');
+    for (char& c : name) {
+      c = next() % 3 == 0 ? alphabet[next() % sizeof alphabet] : 'a';
+    }
+    projects.push_back(project(name, "/p", 0));
+  }
+  const ProjectRowOrder byName{false, ProjectSortColumn::Name, true, {}};
+  for (std::int32_t a = 0; a < 300; ++a) {
+    for (std::int32_t b = 0; b < 300; ++b) {
+      const std::string& x = projects[static_cast<std::size_t>(a)].name;
+      const std::string& y = projects[static_cast<std::size_t>(b)].name;
+      ASSERT_EQ(projectRowLess(projects, byName, a, b), lessIgnoreCase(x.data(), x.size(), y.data(), y.size()))
+          << a << " " << b;
+    }
+  }
+}
 
 TEST(EditorLabel, OwnVersionThenInstalledVersionThenThePlainName) {
   test::TempDir temp;

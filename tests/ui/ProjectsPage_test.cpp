@@ -40,6 +40,8 @@ constexpr ImU32 kEmptyTitle = 0xFFE6E6E6;
 float rowTop(int row) { return kListTop + kRowPitch * static_cast<float>(row); }
 ImVec2 rowBody(int row) { return ImVec2(500, rowTop(row) + 26); }
 ImVec2 rowStar(int row) { return ImVec2(248, rowTop(row) + 26); }
+/// The menu dots of a row while the list has no scroll bar.
+ImVec2 rowDots(int row) { return ImVec2(1180 - 16 - 28, rowTop(row) + 26); }
 
 ImGuiContext& context() { return *ImGui::GetCurrentContext(); }
 
@@ -119,6 +121,13 @@ protected:
                   menu.Pos.y + menu.Size.y - menu.WindowPadding.y - context().FontSize / 2);
   }
 
+  /// A point on the entry `k` (from 0) of the open menu, above its separator.
+  static ImVec2 menuEntry(const ImGuiWindow& menu, int k) {
+    const float pitch = context().FontSize + context().Style.ItemSpacing.y;
+    return ImVec2(menu.Pos.x + menu.WindowPadding.x + 10,
+                  menu.Pos.y + menu.WindowPadding.y + pitch * static_cast<float>(k) + context().FontSize / 2);
+  }
+
   /// Whether an open was attempted: it either reports through the modal or, while an editor runs, the banner.
   bool openAttempted() const { return app->openErrorRequested || !app->statusBanner.empty(); }
 
@@ -190,6 +199,27 @@ TEST_F(ProjectsPageTest, RightClickOnTheStarOpensTheRowsMenu) {
   EXPECT_FALSE(openAttempted());
 }
 
+TEST_F(ProjectsPageTest, DotsOpenTheMenuWhoseEntriesNeedAnExistingFolder) {
+  start({missing("gone", 2), existing("here", 1)});
+  clickAt(rowDots(1));
+  const ImGuiWindow* menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  pageFrame(ImVec2(-100, -100));
+  clickAt(menuEntry(*menu, 2));
+  EXPECT_EQ(openedUrl(), (temp / "projects" / "here").string()) << "\"Show in File Manager\" opens the folder";
+  EXPECT_EQ(openMenu(), nullptr);
+
+  clickAt(rowDots(0));
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  pageFrame(ImVec2(-100, -100));
+  clickAt(menuEntry(*menu, 0));
+  EXPECT_FALSE(openAttempted()) << "\"Open Project\" is disabled for a missing project";
+  EXPECT_NE(openMenu(), nullptr);
+  clickAt(menuEntry(*menu, 1));
+  EXPECT_TRUE(app->settings->projects()[0].favorite) << "\"Add to Favorites\" works for a missing project";
+}
+
 TEST_F(ProjectsPageTest, RemoveFromListRedrawsLaterRowsFromTheShorterListInTheSameFrame) {
   ProjectRecord first = existing("alpha", 3);
   first.favorite = true;
@@ -245,6 +275,19 @@ TEST_F(ProjectsPageTest, ClickInTheBoxFocusesTheFieldAndEscapeEmptiesIt) {
   pressEscape();
   EXPECT_STREQ(app->searchText, "");
   EXPECT_TRUE(ui->drewColour(kNameColour));
+}
+
+TEST_F(ProjectsPageTest, EscapeEmptiesTextThatWasThereBeforeTheEdit) {
+  start({existing("alpha", 2), missing("beta", 1)});
+  std::strcpy(app->searchText, "B");
+  // A click on the field itself puts the cursor after the text.
+  clickAt(ImVec2(800, 32));
+  ImGui::GetIO().AddInputCharactersUTF8("ET");
+  pageFrame(ImVec2(800, 32));
+  ASSERT_STREQ(app->searchText, "BET");
+
+  pressEscape();
+  EXPECT_STREQ(app->searchText, "") << "not only the edit is undone";
 }
 
 TEST_F(ProjectsPageTest, SearchOfOnlySpacesShowsEveryRow) {
