@@ -30,12 +30,7 @@ constexpr float kButtonHeight = 32.0f;
 constexpr float kButtonFontSize = 13.0f;
 constexpr float kDetailLeft = 120.0f;
 
-struct Badge {
-  const char* text;
-  UiThemeBadgeStatus status;
-};
-
-Badge badgeFor(DownloadStatus status) {
+StatusBadge badgeFor(DownloadStatus status) {
   switch (status) {
   case DownloadStatus::Downloaded:
     return {"Downloaded", UiThemeBadgeStatus::Neutral};
@@ -77,9 +72,8 @@ void LauncherApp::drawDownloadsPage() {
 
   const std::vector<DownloadEntry> downloads = downloadsOf(updateManager.get());
   if (downloads.empty()) {
-    ImFont* font = uiThemeFont(12);
-    drawList->AddText(font, font->FontSize, ImVec2(page.Min.x + uiThemePx(kPageMargin), contentTop + uiThemePx(8)),
-                      kEmptyTextColour, kEmptyText);
+    drawPanelText(drawList, 12, ImVec2(page.Min.x + uiThemePx(kPageMargin), contentTop + uiThemePx(8)),
+                  kEmptyTextColour, kEmptyText);
     return;
   }
 
@@ -115,42 +109,35 @@ void LauncherApp::drawDownloadRow(std::int32_t index) {
   drawInstallPanel(drawList, ImRect(ImVec2(x, y), ImVec2(x + w, y + uiThemePx(kRowHeight))));
   const std::string heading = kHeadingPrefix + entry.version;
   uiThemeRequestGlyphs(heading);
-  ImFont* headingFont = uiThemeFont(14);
-  drawList->AddText(headingFont, headingFont->FontSize, ImVec2(x + uiThemePx(16), y + uiThemePx(12)),
-                    kHeadingColour, heading.c_str());
-  const Badge badge = badgeFor(entry.status);
+  drawPanelText(drawList, 14, ImVec2(x + uiThemePx(16), y + uiThemePx(12)), kHeadingColour, heading);
+  const StatusBadge badge = badgeFor(entry.status);
   uiThemeBadge("dl_badge", drawList, ImVec2(x + uiThemePx(16), y + uiThemePx(36)), badge.text, badge.status);
 
-  const ImVec2 buttonSize(uiThemePx(65), uiThemePx(kButtonHeight));
   if (entry.status == DownloadStatus::Downloading) {
-    drawDownloadProgress(drawList,
-                         ImRect(ImVec2(x + uiThemePx(kDetailLeft), y + uiThemePx(24)),
-                                ImVec2(x + w - uiThemePx(130), y + uiThemePx(32))),
-                         ImVec2(x + uiThemePx(kDetailLeft), y + uiThemePx(38)), entry.downloadedBytes,
-                         entry.totalBytes);
+    const ImRect bar(ImVec2(x + uiThemePx(kDetailLeft), y + uiThemePx(24)),
+                     ImVec2(x + w - uiThemePx(130), y + uiThemePx(32)));
+    drawDownloadProgress(drawList, bar, ImVec2(x + uiThemePx(kDetailLeft), y + uiThemePx(38)),
+                         entry.downloadedBytes, entry.totalBytes);
     if (secondaryButton("Cancel", ImVec2(x + w - uiThemePx(110), y + uiThemePx(16)),
                         ImVec2(uiThemePx(94), uiThemePx(kButtonHeight)), kButtonFontSize)) {
       updateManager->requestCancel();
     }
-    ImGui::PopID();
-    return;
-  }
-
-  const std::string info = fileInfo(entry.filePath);
-  uiThemeRequestGlyphs(info);
-  ImFont* infoFont = uiThemeFont(12);
-  drawList->AddText(infoFont, infoFont->FontSize, ImVec2(x + uiThemePx(kDetailLeft), y + uiThemePx(26)),
-                    kFileInfoColour, info.c_str());
-  if (entry.status == DownloadStatus::Failed &&
-      secondaryButton("Retry", ImVec2(x + w - uiThemePx(230), y + uiThemePx(16)),
-                      ImVec2(uiThemePx(70), uiThemePx(kButtonHeight)), kButtonFontSize)) {
-    updateManager->checkForUpdates();
-  }
-  if (secondaryButton("Show", ImVec2(x + w - uiThemePx(150), y + uiThemePx(16)), buttonSize, kButtonFontSize)) {
-    openFolder(std::filesystem::path(entry.filePath).parent_path().string());
-  }
-  if (secondaryButton("Delete", ImVec2(x + w - uiThemePx(75), y + uiThemePx(16)), buttonSize, kButtonFontSize)) {
-    updateManager->removeDownload(index);
+  } else {
+    const std::string info = fileInfo(entry.filePath);
+    uiThemeRequestGlyphs(info);
+    drawPanelText(drawList, 12, ImVec2(x + uiThemePx(kDetailLeft), y + uiThemePx(26)), kFileInfoColour, info);
+    const ImVec2 buttonSize(uiThemePx(65), uiThemePx(kButtonHeight));
+    if (entry.status == DownloadStatus::Failed &&
+        secondaryButton("Retry", ImVec2(x + w - uiThemePx(230), y + uiThemePx(16)),
+                        ImVec2(uiThemePx(70), uiThemePx(kButtonHeight)), kButtonFontSize)) {
+      updateManager->checkForUpdates();
+    }
+    if (secondaryButton("Show", ImVec2(x + w - uiThemePx(150), y + uiThemePx(16)), buttonSize, kButtonFontSize)) {
+      openFolder(std::filesystem::path(entry.filePath).parent_path().string());
+    }
+    if (secondaryButton("Delete", ImVec2(x + w - uiThemePx(75), y + uiThemePx(16)), buttonSize, kButtonFontSize)) {
+      updateManager->removeDownload(index);
+    }
   }
   ImGui::PopID();
 }

@@ -4,7 +4,6 @@
 #include "ui/Widgets.h"
 #include "ui/host/UiTheme.h"
 
-#include <string>
 
 namespace zarn {
 namespace {
@@ -24,6 +23,11 @@ std::string progressText(std::uint64_t downloaded, std::uint64_t total) {
 
 } // namespace
 
+void drawPanelText(ImDrawList* drawList, float fontSize, ImVec2 at, ImU32 colour, const std::string& text) {
+  ImFont* font = uiThemeFont(fontSize);
+  drawList->AddText(font, font->FontSize, at, colour, text.c_str());
+}
+
 void drawInstallPanel(ImDrawList* drawList, const ImRect& rect) {
   drawList->AddRectFilled(rect.Min, rect.Max, kPanelFill, uiThemePx(kPanelRadius));
   drawList->AddRect(rect.Min, rect.Max, kPanelOutline, uiThemePx(kPanelRadius), ImDrawFlags_RoundCornersAll, 1.0f);
@@ -34,8 +38,7 @@ void drawDownloadProgress(ImDrawList* drawList, const ImRect& bar, ImVec2 textAt
   const float fraction = total > 0 ? static_cast<float>(static_cast<double>(downloaded) / static_cast<double>(total))
                                    : 0.0f;
   drawProgressBar(drawList, bar.Min, bar.Max, fraction);
-  ImFont* font = uiThemeFont(kProgressFontSize);
-  drawList->AddText(font, font->FontSize, textAt, kProgressTextColour, progressText(downloaded, total).c_str());
+  drawPanelText(drawList, kProgressFontSize, textAt, kProgressTextColour, progressText(downloaded, total));
 }
 
 } // namespace zarn

@@ -1,12 +1,24 @@
 #pragma once
 
+#include "ui/host/UiTheme.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <cstdint>
+#include <string>
 
 // Pieces that the Installs card and the Downloads rows draw alike.
 namespace zarn {
+
+/// What a state's badge says and how it is coloured.
+struct StatusBadge {
+  const char* text;
+  UiThemeBadgeStatus status;
+};
+
+/// One line of `text` in the theme font of `fontSize`.
+void drawPanelText(ImDrawList* drawList, float fontSize, ImVec2 at, ImU32 colour, const std::string& text);
 
 /// The rounded, outlined panel behind the Installs card and each Downloads row.
 void drawInstallPanel(ImDrawList* drawList, const ImRect& rect);

@@ -34,12 +34,7 @@ constexpr float kActionRowFromBottom = 44.0f;
 constexpr float kButtonHeight = 30.0f;
 constexpr float kButtonFontSize = 13.0f;
 
-struct Badge {
-  const char* text;
-  UiThemeBadgeStatus status;
-};
-
-Badge badgeFor(EditorUpdateState state) {
+StatusBadge badgeFor(EditorUpdateState state) {
   switch (state) {
   case EditorUpdateState::Checking:
     return {"Checking", UiThemeBadgeStatus::Busy};
@@ -59,18 +54,13 @@ Badge badgeFor(EditorUpdateState state) {
   return {"Idle", UiThemeBadgeStatus::Neutral};
 }
 
-void drawText(ImDrawList* drawList, float fontSize, ImVec2 at, ImU32 colour, const std::string& text) {
-  ImFont* font = uiThemeFont(fontSize);
-  drawList->AddText(font, font->FontSize, at, colour, text.c_str());
-}
-
 } // namespace
 
 void LauncherApp::drawInstallsPage() {
   const ImRect page = drawPageFrame(kPageTitle);
   ImDrawList* drawList = ImGui::GetWindowDrawList();
 
-  // 3. The card; (cx, cy) is its top-left corner and cr its right edge.
+  // The card; (cx, cy) is its top-left corner and cr its right edge.
   const ImRect card(ImVec2(page.Min.x + uiThemePx(kCardMargin), page.Min.y + uiThemePx(kCardTop)),
                     ImVec2(page.Max.x - uiThemePx(kCardMargin), page.Min.y + uiThemePx(kCardTop + kCardHeight)));
   drawInstallPanel(drawList, card);
@@ -78,58 +68,57 @@ void LauncherApp::drawInstallsPage() {
   const float cy = card.Min.y;
   const float cr = card.Max.x;
 
-  // 4-6. Icon and title.
   const std::string version = updateManager->installedVersion();
   const std::string title = version.empty() ? kEditorTitle : kVersionTitlePrefix + version;
   uiThemeRequestGlyphs(title);
   drawDriveIcon(drawList, ImVec2(cx + uiThemePx(20), cy + uiThemePx(22)), uiThemePx(22), kDriveIconColour);
-  drawText(drawList, 16, ImVec2(cx + uiThemePx(kTextLeft), cy + uiThemePx(16)), kTitleColour, title);
+  drawPanelText(drawList, 16, ImVec2(cx + uiThemePx(kTextLeft), cy + uiThemePx(16)), kTitleColour, title);
 
-  // 7. One reading of the manager for the whole frame.
+  // One reading of the manager for the whole frame.
   const EditorUpdateState state = updateManager->state();
   const std::string message = updateManager->statusMessage();
   const std::uint64_t downloaded = updateManager->downloadedBytes();
   const std::uint64_t total = updateManager->totalBytes();
 
-  // 8. The badge ends 20 before the card's right edge.
-  const Badge badge = badgeFor(state);
+  // The badge ends 20 before the card's right edge.
+  const StatusBadge badge = badgeFor(state);
   uiThemeBadge("install_badge", drawList,
                ImVec2(cr - uiThemePx(20) - uiThemeBadgeWidth(badge.text), cy + uiThemePx(16)), badge.text,
                badge.status);
 
-  // 9-10. Where the editor is, and what the manager says.
   const std::string executable = findEditorExecutable();
   const ImVec2 locationAt(cx + uiThemePx(kTextLeft), cy + uiThemePx(44));
   if (executable.empty()) {
-    drawText(drawList, 12, locationAt, kNoInstallationColour, kNoInstallation);
+    drawPanelText(drawList, 12, locationAt, kNoInstallationColour, kNoInstallation);
   } else {
     uiThemeRequestGlyphs(executable);
-    drawText(drawList, 12, locationAt, kLocationColour, kLocationPrefix + executable);
+    drawPanelText(drawList, 12, locationAt, kLocationColour, kLocationPrefix + executable);
   }
   uiThemeRequestGlyphs(message);
-  drawText(drawList, 12, ImVec2(cx + uiThemePx(kTextLeft), cy + uiThemePx(66)), kMessageColour,
-           message.empty() ? std::string(kChannelPrefix) + kDefaultPlatformLabel : message);
+  drawPanelText(drawList, 12, ImVec2(cx + uiThemePx(kTextLeft), cy + uiThemePx(66)), kMessageColour,
+                message.empty() ? std::string(kChannelPrefix) + kDefaultPlatformLabel : message);
 
-  // 11. The one action that fits the state.
+  // The one action that fits the state.
   const float a = cy + uiThemePx(kCardHeight - kActionRowFromBottom);
   switch (state) {
-  case EditorUpdateState::Downloading:
-    drawDownloadProgress(drawList,
-                         ImRect(ImVec2(cx + uiThemePx(kTextLeft), a + uiThemePx(4)), ImVec2(cr - uiThemePx(160), a + uiThemePx(12))),
-                         ImVec2(cx + uiThemePx(kTextLeft), a + uiThemePx(16)), downloaded, total);
-    if (secondaryButton("Cancel download", ImVec2(cr - uiThemePx(152), a), ImVec2(uiThemePx(136), uiThemePx(kButtonHeight)),
-                        kButtonFontSize)) {
+  case EditorUpdateState::Downloading: {
+    const ImRect bar(ImVec2(cx + uiThemePx(kTextLeft), a + uiThemePx(4)),
+                     ImVec2(cr - uiThemePx(160), a + uiThemePx(12)));
+    drawDownloadProgress(drawList, bar, ImVec2(cx + uiThemePx(kTextLeft), a + uiThemePx(16)), downloaded, total);
+    if (secondaryButton("Cancel download", ImVec2(cr - uiThemePx(152), a),
+                        ImVec2(uiThemePx(136), uiThemePx(kButtonHeight)), kButtonFontSize)) {
       updateManager->requestCancel();
     }
     break;
+  }
   case EditorUpdateState::Checking:
   case EditorUpdateState::Installing:
     // Neither a check nor an installation can be cancelled from here: a spinner and no button.
     installsSpinnerClock += ImGui::GetIO().DeltaTime;
     uiThemeSpinner(drawList, ImVec2(cr - uiThemePx(130), a + uiThemePx(15)), uiThemePx(12), installsSpinnerClock,
                    uiThemeMutedForeground());
-    drawText(drawList, 12, ImVec2(cr - uiThemePx(106), a + uiThemePx(8)), kBusyTextColour,
-             state == EditorUpdateState::Checking ? kCheckingText : kInstallingText);
+    drawPanelText(drawList, 12, ImVec2(cr - uiThemePx(106), a + uiThemePx(8)), kBusyTextColour,
+                  state == EditorUpdateState::Checking ? kCheckingText : kInstallingText);
     break;
   case EditorUpdateState::Failed:
     if (secondaryButton("Retry", ImVec2(cr - uiThemePx(110), a), ImVec2(uiThemePx(94), uiThemePx(kButtonHeight)),

@@ -2,6 +2,7 @@
 
 #include "identity_provider/IdentityProvider.h"
 #include "state/LauncherSettings.h"
+#include "support/LocalEndpoints.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "ui/LauncherApp.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -54,6 +54,9 @@ protected:
     environment.set("SSL_CERT_FILE", tls.caCertificate.string());
     environment.set("XDG_CONFIG_HOME", (temp / "config").string());
     environment.unset("TELVOR_DIR");
+    // Mesa's software renderer hands work to its threads through raw futexes, which ThreadSanitizer cannot see;
+    // rendering on the test's own thread keeps its reports to the launcher's code.
+    environment.set("LP_NUM_THREADS", "0");
     provider = std::make_unique<identity::IdentityProvider>(tls);
     ASSERT_NE(provider->port(), 0);
 
@@ -67,11 +70,7 @@ protected:
 
     LauncherAppOptions options;
     options.launcherFolder = (temp / "launcher").string();
-    options.signInEndpoints.authorizationOrigin = "https://127.0.0.1:" + std::to_string(provider->port());
-    options.signInEndpoints.tokenHost = "127.0.0.1";
-    options.signInEndpoints.tokenPort = provider->port();
-    options.signInEndpoints.userInfoHost = "127.0.0.1";
-    options.signInEndpoints.userInfoPort = provider->port();
+    options.signInEndpoints = test::localEndpoints(provider->port());
     app = std::make_unique<LauncherApp>(options);
 
     UiHostDesc desc;

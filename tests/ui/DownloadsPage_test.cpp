@@ -17,15 +17,6 @@ constexpr ImU32 kEmptyText = 0xFF8C8C8C;
 
 class DownloadsPageTest : public InstallFixture {
 protected:
-  EditorUpdateManager& manager() { return *app->updateManager; }
-
-  /// Clicks the middle of the first button with `label`.
-  void clickButton(const char* label) {
-    const auto button = findText(label, kButtonLabel);
-    ASSERT_TRUE(button) << label;
-    click(button->GetCenter());
-  }
-
   bool framesUntilFirstEntryIs(DownloadStatus status) {
     return framesUntil([&] {
       const std::vector<DownloadEntry> downloads = manager().downloads();
@@ -36,8 +27,6 @@ protected:
   std::string fileInfo(const fs::path& package) {
     return formatByteSize(static_cast<std::int64_t>(fs::file_size(package))) + " - " + package.string();
   }
-
-  bool buttonShown(const char* label) const { return findText(label, kButtonLabel).has_value(); }
 };
 
 TEST_F(DownloadsPageTest, WithoutDownloadsThePageSaysSoAndOpensTheFolder) {

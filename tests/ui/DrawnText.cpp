@@ -53,7 +53,7 @@ std::string withoutSpaces(std::string_view text) {
   return kept;
 }
 
-enum class Match { Whole, Part };
+enum class Match { Whole, Within };
 
 std::optional<ImRect> findLine(std::string_view text, std::optional<ImU32> colour, Match match) {
   const std::string wanted = withoutSpaces(text);
@@ -109,7 +109,7 @@ std::optional<ImRect> findText(std::string_view text, std::optional<ImU32> colou
 }
 
 std::optional<ImRect> findTextContaining(std::string_view text, std::optional<ImU32> colour) {
-  return findLine(text, colour, Match::Part);
+  return findLine(text, colour, Match::Within);
 }
 
 } // namespace zarn::test

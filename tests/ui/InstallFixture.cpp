@@ -1,6 +1,11 @@
 #include "InstallFixture.h"
 
+#include "DrawnText.h"
+
+#include "devtls/ServerThread.h"
 #include "update_server/PackageBuilder.h"
+
+#include <httplib.h>
 
 namespace fs = std::filesystem;
 
@@ -9,9 +14,26 @@ namespace {
 
 constexpr std::size_t kFillerBytes = 200 * 1024;
 
+/// cpp-httplib keeps function-local statics (its request and response line patterns) that the first server or
+/// client to need them builds. The library is not instrumented, so ThreadSanitizer misses the guard that orders
+/// the later readers after the builder, and the identity provider's and the update server's threads, which never
+/// synchronise with each other, would seem to race on them. One request on threads that are joined before any
+/// other starts builds them first.
+void buildHttpLibraryStatics() {
+  httplib::Server server;
+  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("ready", "text/plain");
+  });
+  const devtls::ServerThread thread(server);
+  httplib::Client client("127.0.0.1", thread.port());
+  client.Get("/?ready=1");
+}
+
 } // namespace
 
 void InstallFixture::SetUp() {
+  static const bool staticsBuilt = (buildHttpLibraryStatics(), true);
+  (void)staticsBuilt;
   LauncherFixture::SetUp();
   server = std::make_unique<updateserver::RunningUpdateServer>(tls.serverCertificate, tls.serverKey);
 }
@@ -56,9 +78,17 @@ LauncherApp& InstallFixture::startOn(LauncherPage page) {
   return launcher;
 }
 
+void InstallFixture::clickButton(const char* label) {
+  const auto button = findText(label, kButtonLabel);
+  ASSERT_TRUE(button) << label;
+  click(button->GetCenter());
+}
+
+bool InstallFixture::buttonShown(const char* label) { return findText(label, kButtonLabel).has_value(); }
+
 void InstallFixture::framesUntilIdle() {
   ASSERT_TRUE(framesUntil([this] {
-    const EditorUpdateState state = app->updateManager->state();
+    const EditorUpdateState state = manager().state();
     return state != EditorUpdateState::Checking && state != EditorUpdateState::Downloading &&
            state != EditorUpdateState::Installing;
   }));

@@ -33,6 +33,11 @@ protected:
   /// Frames until the update manager has left the busy states.
   void framesUntilIdle();
 
+  /// Clicks the middle of the first button labelled `label`.
+  void clickButton(const char* label);
+  static bool buttonShown(const char* label);
+
+  EditorUpdateManager& manager() { return *app->updateManager; }
   updateserver::UpdateServer& updates() { return server->server(); }
   std::filesystem::path downloadsFolder() const { return temp / "downloads"; }
   std::filesystem::path packageFile(const std::string& version) const {

@@ -5,10 +5,6 @@
 #include "support/Executables.h"
 #include "ui/host/UiTheme.h"
 
-#include <filesystem>
-
-namespace fs = std::filesystem;
-
 namespace zarn::test {
 namespace {
 
@@ -31,15 +27,6 @@ bool drewColourWithin(ImU32 colour, const ImRect& area) {
 
 class InstallsPageTest : public InstallFixture {
 protected:
-  EditorUpdateManager& manager() { return *app->updateManager; }
-
-  /// Clicks the middle of a button found by its label.
-  void clickButton(const char* label) {
-    const auto button = findText(label, kButtonLabel);
-    ASSERT_TRUE(button) << label;
-    click(button->GetCenter());
-  }
-
   /// Frames until the stalled download holds, then one more so that the page shows it.
   void framesUntilDownloadHolds() {
     ASSERT_TRUE(framesUntil([this] { return manager().downloadedBytes() == kStallPoint; }));
@@ -53,8 +40,7 @@ protected:
   }
 
   static bool anyActionButton() {
-    return findText("Check for updates", kButtonLabel) || findText("Retry", kButtonLabel) ||
-           findText("Cancel download", kButtonLabel);
+    return buttonShown("Check for updates") || buttonShown("Retry") || buttonShown("Cancel download");
   }
 };
 
@@ -117,7 +103,7 @@ TEST_P(InstallsBusyTest, SpinnerRunsWhileBusyThenTheCardShowsTheInstalledVersion
   EXPECT_FALSE(findText("ZARN Editor", kPageTitle));
   EXPECT_TRUE(findText("Installed"));
   EXPECT_TRUE(findTextContaining("version 2.4.1", kMessage));
-  EXPECT_TRUE(findText("Check for updates", kButtonLabel));
+  EXPECT_TRUE(buttonShown("Check for updates"));
   const float stopped = app->installsSpinnerClock;
   frame();
   frame();
@@ -149,14 +135,14 @@ TEST_F(InstallsPageTest, CancelDownloadEndsInFailedAndRetryInstalls) {
 
   clickButton("Cancel download");
   EXPECT_EQ(manager().state(), EditorUpdateState::Downloading) << "the worker reports the outcome";
-  EXPECT_TRUE(findText("Cancel download", kButtonLabel));
+  EXPECT_TRUE(buttonShown("Cancel download"));
   updates().releaseStalls();
   framesUntilIdle();
   frame();
   EXPECT_EQ(manager().state(), EditorUpdateState::Failed);
   EXPECT_TRUE(findText("Failed"));
   EXPECT_TRUE(findText("Download cancelled.", kMessage));
-  EXPECT_FALSE(findText("Check for updates", kButtonLabel));
+  EXPECT_FALSE(buttonShown("Check for updates"));
 
   clickButton("Retry");
   EXPECT_EQ(manager().state(), EditorUpdateState::Checking);
@@ -202,7 +188,7 @@ TEST_P(InstallsEndTest, EndOfARunShowsItsBadgeMessageAndAction) {
   frame();
   EXPECT_TRUE(findText(end.badge));
   EXPECT_TRUE(findText(end.message, kMessage));
-  EXPECT_TRUE(findText(end.button, kButtonLabel));
+  EXPECT_TRUE(buttonShown(end.button));
   EXPECT_TRUE(findText("ZARN Editor", kPageTitle)) << "no version file was written";
 }
 

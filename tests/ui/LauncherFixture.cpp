@@ -2,6 +2,7 @@
 
 #include "state/LauncherSettings.h"
 #include "support/Executables.h"
+#include "support/LocalEndpoints.h"
 
 #include <chrono>
 #include <thread>
@@ -60,11 +61,7 @@ void LauncherFixture::storeRefreshToken() {
 LauncherApp& LauncherFixture::makeApp() {
   LauncherAppOptions options;
   options.launcherFolder = launcherFolder().string();
-  options.signInEndpoints.authorizationOrigin = "https://127.0.0.1:" + std::to_string(provider->port());
-  options.signInEndpoints.tokenHost = "127.0.0.1";
-  options.signInEndpoints.tokenPort = provider->port();
-  options.signInEndpoints.userInfoHost = "127.0.0.1";
-  options.signInEndpoints.userInfoPort = provider->port();
+  options.signInEndpoints = localEndpoints(provider->port());
   app = std::make_unique<LauncherApp>(options);
   return *app;
 }
