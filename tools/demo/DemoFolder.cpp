@@ -1,5 +1,6 @@
 #include "demo/DemoFolder.h"
 
+#include "platform/file_writing.h"
 #include "platform/folders.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -25,13 +26,9 @@ constexpr const char* kXdgOpen = "xdg-open";
 /// Writes the whole file aside and renames it over the target, so that no reader sees half of it.
 bool replaceFile(const fs::path& path, const std::string& content, fs::perms permissions, std::string& error) {
   const fs::path aside = path.string() + ".tmp";
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out.flush()) {
-      error = "cannot write " + aside.string();
-      return false;
-    }
+  if (writeWholeFileToDisk(aside.string(), content) != FileWriteResult::Written) {
+    error = "cannot write " + aside.string();
+    return false;
   }
   std::error_code ec;
   fs::permissions(aside, permissions, ec);
