@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <vector>
 
 // The one folder that holds everything the demo makes, and the files the runner writes into it before the demo
 // launcher starts. A second run finds the folder as the first left it and reuses it.
