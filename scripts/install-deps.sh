@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config ca-certificates
   libssl-dev openssl libcpp-httplib-dev rapidjson-dev libstb-dev libzip-dev
   libimgui-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev libgtest-dev googletest
-  fonts-roboto xvfb xauth x11-apps
+  libxtst-dev fonts-roboto xvfb xauth x11-apps
   # Glyphs beyond the UI font's scripts, found through fontconfig: Arabic and Hebrew (DejaVu), Chinese, Japanese
   # and Korean (WenQuanYi Zen Hei), Thai (Garuda).
   libfontconfig-dev fontconfig fonts-dejavu-core fonts-wqy-zenhei fonts-tlwg-garuda-ttf

@@ -105,28 +105,17 @@ int firstRowOf(const std::vector<Rgb>& column, const Rgb& colour) {
 }
 
 /// The window's pixels once they stopped changing: two captures a few frames apart that are equal.
-x11test::Capture settledCapture(X11Client& x, unsigned long window) {
-  x11test::Capture previous = x.capture(window);
+x11test::Image settledCapture(X11Client& x, unsigned long window) {
+  x11test::Image previous = x.capture(window).value_or(x11test::Image{});
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::this_thread::sleep_for(200ms);
-    x11test::Capture next = x.capture(window);
+    x11test::Image next = x.capture(window).value_or(x11test::Image{});
     if (next.pixels == previous.pixels) {
       return next;
     }
     previous = std::move(next);
   }
   return previous;
-}
-
-size_t differingPixels(const x11test::Capture& a, const x11test::Capture& b) {
-  if (a.width != b.width || a.height != b.height) {
-    return a.pixels.size() + b.pixels.size();
-  }
-  size_t count = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i) {
-    count += a.pixels[i] != b.pixels[i] ? 1 : 0;
-  }
-  return count;
 }
 
 TEST_F(LauncherWindowTest, ShippedLauncherShowsWhyItIsNotConfigured) {
@@ -231,14 +220,14 @@ TEST_F(LauncherWindowTest, PartlyRedrawnFramesEqualAFullRedraw) {
     x.movePointer(window, 4, 4);
     EXPECT_TRUE(waitUntil([&] { return !columnHas(x.column(window, cardCentre), kSignInHovered); }));
   }
-  const x11test::Capture partly = settledCapture(x, window);
+  const x11test::Image partly = settledCapture(x, window);
   ASSERT_FALSE(partly.pixels.empty());
 
   // An expose makes the launcher draw the whole frame again.
   x.expose(window);
   std::this_thread::sleep_for(300ms);
-  const x11test::Capture fully = settledCapture(x, window);
-  EXPECT_EQ(differingPixels(partly, fully), 0u);
+  const x11test::Image fully = settledCapture(x, window);
+  EXPECT_EQ(x11test::differingPixels(partly, fully), 0u);
 
   x.requestClose(window);
   EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
@@ -313,7 +302,6 @@ TEST_F(LauncherWindowTest, SignedInLauncherListsTheProjectsWithTheMissingOneInRe
   ASSERT_NE(provider.port(), 0);
   const fs::path folder = temp / "launcher";
   fs::create_directories(folder);
-  fs::copy_file(ZARN_LOCAL_SIGNIN_LAUNCHER, folder / "zarn-launcher");
   fs::copy_file(fs::path(ZARN_LAUNCHER_EXE).parent_path() / "Roboto-Medium.ttf", folder / "Roboto-Medium.ttf");
   writeFile(folder / "launcher_config.json", "{\"google_client_id\": \"" + provider.account().clientId +
                                                  "\", \"google_client_secret\": \"" +
@@ -342,8 +330,10 @@ TEST_F(LauncherWindowTest, SignedInLauncherListsTheProjectsWithTheMissingOneInRe
   }
 
   ChildProcess launcher;
-  ASSERT_TRUE(launcher.start({(folder / "zarn-launcher").string(), std::to_string(provider.port())}, environment,
-                             temp / "launcher.err"));
+  const std::string port = std::to_string(provider.port());
+  ASSERT_TRUE(launcher.start({ZARN_DEMO_LAUNCHER, "--folder", folder.string(), "--authorization-origin",
+                              "https://127.0.0.1:" + port, "--provider-port", port},
+                             environment, temp / "launcher.err"));
   X11Client x(xvfb.display());
   ASSERT_TRUE(x.connected());
   const unsigned long window = x.waitForWindow(kTitle, kBound);

@@ -2,7 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,6 +25,8 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kServerStartBound = std::chrono::seconds(30);
+/// Between a press and its release, and between keys: a few frames of the launcher, as a person's hand gives.
+constexpr auto kInputPause = std::chrono::milliseconds(60);
 
 Display* asDisplay(void* display) { return static_cast<Display*>(display); }
 
@@ -278,32 +283,6 @@ std::vector<Rgb> X11Client::column(unsigned long window, int x) {
   return pixels;
 }
 
-Capture X11Client::capture(unsigned long window) {
-  const auto [width, height] = windowSize(window);
-  Capture result;
-  XImage* image = width > 0 && height > 0 ? XGetImage(asDisplay(display_), window, 0, 0, static_cast<unsigned>(width),
-                                                      static_cast<unsigned>(height), AllPlanes, ZPixmap)
-                                          : nullptr;
-  if (!image) {
-    return result;
-  }
-  result.width = width;
-  result.height = height;
-  result.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      result.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
-    }
-  }
-  XDestroyImage(image);
-  return result;
-}
-
-void X11Client::movePointer(unsigned long window, int x, int y) {
-  XWarpPointer(asDisplay(display_), None, window, 0, 0, 0, 0, x, y);
-  XFlush(asDisplay(display_));
-}
-
 void X11Client::expose(unsigned long window) {
   XClearArea(asDisplay(display_), window, 0, 0, 0, 0, True);
   XFlush(asDisplay(display_));
@@ -339,6 +318,98 @@ void X11Client::requestClose(unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
+}
+
+std::optional<Image> X11Client::capture(unsigned long window) {
+  const auto [width, height] = windowSize(window);
+  XImage* image = width > 0 && height > 0 ? XGetImage(asDisplay(display_), window, 0, 0, static_cast<unsigned>(width),
+                                                      static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                                          : nullptr;
+  if (!image) {
+    return std::nullopt;
+  }
+  Image result;
+  result.width = width;
+  result.height = height;
+  result.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      result.pixels.push_back(toRgb(image, XGetPixel(image, x, y)));
+    }
+  }
+  XDestroyImage(image);
+  return result;
+}
+
+bool X11Client::hasXTest() {
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  return XTestQueryExtension(asDisplay(display_), &eventBase, &errorBase, &major, &minor);
+}
+
+void X11Client::movePointer(unsigned long window, int x, int y) {
+  Display* display = asDisplay(display_);
+  int rootX = 0;
+  int rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(kInputPause);
+}
+
+void X11Client::movePointerAway() {
+  Display* display = asDisplay(display_);
+  const int screen = DefaultScreen(display);
+  XTestFakeMotionEvent(display, screen, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1,
+                       CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(kInputPause);
+}
+
+void X11Client::clickAt(unsigned long window, int x, int y) {
+  Display* display = asDisplay(display_);
+  movePointer(window, x, y);
+  XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(kInputPause);
+  XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(kInputPause);
+}
+
+void X11Client::typeText(const std::string& text) {
+  Display* display = asDisplay(display_);
+  const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+  for (const char character : text) {
+    // Printable ASCII characters are their own keysyms.
+    const auto keysym = static_cast<KeySym>(static_cast<unsigned char>(character));
+    const KeyCode key = XKeysymToKeycode(display, keysym);
+    const bool shifted = XkbKeycodeToKeysym(display, key, 0, 0) != keysym;
+    if (shifted) {
+      XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    if (shifted) {
+      XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    }
+    XFlush(display);
+    std::this_thread::sleep_for(kInputPause);
+  }
+}
+
+size_t differingPixels(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) {
+    return a.pixels.size() + b.pixels.size();
+  }
+  size_t count = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    count += a.pixels[i] == b.pixels[i] ? 0 : 1;
+  }
+  return count;
 }
 
 bool near(const Rgb& a, const Rgb& b, int tolerance) {

@@ -60,13 +60,19 @@ struct Rgb {
   int r = 0;
   int g = 0;
   int b = 0;
+
+  bool operator==(const Rgb&) const = default;
 };
 
-/// Every pixel of a window, row by row, as the server's 24-bit values.
-struct Capture {
+/// A capture of a window's contents.
+struct Image {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;
+  std::vector<Rgb> pixels;
+
+  const Rgb& at(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
 };
 
 /// A client connection to the server.
@@ -86,10 +92,6 @@ public:
   std::optional<Rgb> pixel(unsigned long window, int x, int y);
   /// The pixels of one column of the window, top to bottom.
   std::vector<Rgb> column(unsigned long window, int x);
-  /// Every pixel of the window; empty when it cannot be read.
-  Capture capture(unsigned long window);
-  /// Moves the pointer to a point of the window.
-  void movePointer(unsigned long window, int x, int y);
   /// Tells the window that all of it must be drawn again, as the server does when it was covered.
   void expose(unsigned long window);
   /// Sets the display scale that toolkits read from the server's resources (Xft.dpi, 96 per unit); programs
@@ -99,10 +101,29 @@ public:
   void click(unsigned long window, int x, int y);
   /// Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
   void requestClose(unsigned long window);
+  /// The window's whole contents; nothing when they cannot be read.
+  std::optional<Image> capture(unsigned long window);
+
+  // Input as a person gives it: device events through the XTest extension, which the server delivers like those
+  // of a real mouse and keyboard (to the window under the pointer, or the one with the focus).
+
+  /// False when the server lacks the XTest extension.
+  bool hasXTest();
+  /// Moves the pointer to a point of the window.
+  void movePointer(unsigned long window, int x, int y);
+  /// Moves the pointer off every window, to the screen's bottom-right corner.
+  void movePointerAway();
+  /// Moves the pointer to a point of the window and clicks the left button there.
+  void clickAt(unsigned long window, int x, int y);
+  /// Types `text` (printable ASCII) key by key, with Shift where a character needs it.
+  void typeText(const std::string& text);
 
 private:
   void* display_ = nullptr;
 };
+
+/// How many pixels of two captures differ; every pixel of both when their sizes differ.
+size_t differingPixels(const Image& a, const Image& b);
 
 /// True when the colours differ by at most `tolerance` in each channel.
 bool near(const Rgb& a, const Rgb& b, int tolerance = 3);

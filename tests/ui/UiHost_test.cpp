@@ -96,22 +96,17 @@ TEST_F(UiHostTest, SpinnerFramesDrawnInPartsEqualTheSameFrameDrawnWhole) {
   // An unchanged frame draws nothing, but its event wait hands the last picture to the server.
   frame(last);
   std::this_thread::sleep_for(100ms);
-  const x11test::Capture partly = x.capture(window);
-  ASSERT_FALSE(partly.pixels.empty());
+  const std::optional<x11test::Image> partly = x.capture(window);
+  ASSERT_TRUE(partly);
 
   x.expose(window);
   std::this_thread::sleep_for(100ms);
   frame(last);
   frame(last);
   std::this_thread::sleep_for(100ms);
-  const x11test::Capture fully = x.capture(window);
-
-  ASSERT_EQ(partly.pixels.size(), fully.pixels.size());
-  size_t differing = 0;
-  for (size_t i = 0; i < partly.pixels.size(); ++i) {
-    differing += partly.pixels[i] != fully.pixels[i] ? 1 : 0;
-  }
-  EXPECT_EQ(differing, 0u);
+  const std::optional<x11test::Image> fully = x.capture(window);
+  ASSERT_TRUE(fully);
+  EXPECT_EQ(x11test::differingPixels(*partly, *fully), 0u);
 }
 
 } // namespace

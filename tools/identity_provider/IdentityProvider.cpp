@@ -14,6 +14,9 @@ namespace zarn::identity {
 namespace {
 
 constexpr std::string_view kLoopbackRedirectPrefix = "http://127.0.0.1:";
+constexpr const char* kAuthorizationPath = "/o/oauth2/v2/auth";
+constexpr const char* kApprovalPath = "/o/oauth2/v2/approve";
+constexpr const char* kApprovalField = "approval";
 constexpr const char* kScope = "openid email profile";
 constexpr const char* kSubject = "100000000000000000001";
 
@@ -47,6 +50,32 @@ void answerBadAuthorization(httplib::Response& response, const std::string& why)
   response.set_content("Error 400: invalid_request\n" + why + "\n", "text/plain");
 }
 
+std::string htmlEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+    case '&': escaped += "&amp;"; break;
+    case '<': escaped += "&lt;"; break;
+    case '>': escaped += "&gt;"; break;
+    case '"': escaped += "&quot;"; break;
+    default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+/// The page a person sees in the browser: who would be signed in, and one button that approves.
+std::string approvalPage(const ProviderAccount& account, const std::string& approvalId) {
+  return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
+                     "<body style=\"font-family:sans-serif;background:#0b1020;color:#e8ecf4;text-align:center;"
+                     "padding-top:15vh\"><h2>Development sign-in</h2><p>Sign in to ZARN Launcher as ") +
+         htmlEscaped(account.userName) + " &lt;" + htmlEscaped(account.userEmail) +
+         "&gt;?</p><form method=\"post\" action=\"" + kApprovalPath + "\"><input type=\"hidden\" name=\"" +
+         kApprovalField + "\" value=\"" + approvalId +
+         "\"><button type=\"submit\" style=\"font-size:1.1em;padding:0.5em 2em\">Approve</button></form>"
+         "</body></html>";
+}
+
 std::string withQuery(const std::string& address, const std::string& query) {
   return address + (address.find('?') == std::string::npos ? "?" : "&") + query;
 }
@@ -56,8 +85,7 @@ std::string withQuery(const std::string& address, const std::string& query) {
 IdentityProvider::IdentityProvider(const devtls::TlsFiles& tls, ProviderAccount account)
     : account_(std::move(account)),
       server_(tls.serverCertificate.c_str(), tls.serverKey.c_str()) {
-  server_.Get("/o/oauth2/v2/auth",
-              [this](const httplib::Request& request, httplib::Response& response) { authorize(request, response); });
+  addAuthorizationRoutes(server_);
   server_.Post("/token",
                [this](const httplib::Request& request, httplib::Response& response) { token(request, response); });
   server_.Get("/v1/userinfo",
@@ -67,12 +95,38 @@ IdentityProvider::IdentityProvider(const devtls::TlsFiles& tls, ProviderAccount 
 
 IdentityProvider::~IdentityProvider() {
   releaseStalledRequests();
-  // Stops the accept loop and waits for the handlers before the state they use goes.
+  // Stops the accept loops and waits for the handlers before the state they use goes.
+  plainThread_.reset();
   thread_.reset();
 }
 
 int IdentityProvider::port() const {
   return thread_ ? thread_->port() : 0;
+}
+
+int IdentityProvider::openPlainAuthorizationPage() {
+  if (!plainThread_) {
+    addAuthorizationRoutes(plainServer_);
+    plainThread_ = std::make_unique<devtls::ServerThread>(plainServer_);
+  }
+  return plainThread_->port();
+}
+
+void IdentityProvider::addAuthorizationRoutes(httplib::Server& server) {
+  server.Get(kAuthorizationPath,
+             [this](const httplib::Request& request, httplib::Response& response) { authorize(request, response); });
+  server.Post(kApprovalPath,
+              [this](const httplib::Request& request, httplib::Response& response) { approve(request, response); });
+}
+
+void IdentityProvider::acceptRefreshToken(const std::string& refreshToken) {
+  std::lock_guard lock(mutex_);
+  refreshTokens_.insert(refreshToken);
+}
+
+std::set<std::string> IdentityProvider::refreshTokens() {
+  std::lock_guard lock(mutex_);
+  return refreshTokens_;
 }
 
 void IdentityProvider::setFault(Endpoint endpoint, Fault fault) {
@@ -151,21 +205,40 @@ void IdentityProvider::authorize(const httplib::Request& request, httplib::Respo
     return answerBadAuthorization(response, "The scope must include openid.");
   }
 
-  std::string query;
+  PendingApproval approval{PendingCode{redirectUri, codeChallenge}, std::nullopt};
+  if (request.has_param("state")) approval.state = request.get_param_value("state");
+  const std::string approvalId = randomHexToken();
   {
     std::lock_guard lock(mutex_);
+    approvals_[approvalId] = std::move(approval);
+  }
+  response.set_content(approvalPage(account_, approvalId), "text/html; charset=utf-8");
+}
+
+void IdentityProvider::approve(const httplib::Request& request, httplib::Response& response) {
+  std::string query;
+  std::string redirectUri;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = approvals_.find(request.get_param_value(kApprovalField));
+    if (found == approvals_.end()) {
+      return answerBadAuthorization(response, "This sign-in request is unknown or was already answered.");
+    }
+    // One answer per request, so that going back in the browser cannot mint a second code.
+    const PendingApproval approval = found->second;
+    approvals_.erase(found);
+    redirectUri = approval.code.redirectUri;
     if (!authorizationError_.empty()) {
       query = "error=" + httplib::detail::encode_query_param(authorizationError_);
     } else {
       const std::string code = randomHexToken();
-      codes_[code] = PendingCode{redirectUri, codeChallenge};
+      codes_[code] = approval.code;
       query = "code=" + code + "&scope=" + httplib::detail::encode_query_param(kScope);
     }
+    if (approval.state) query += "&state=" + httplib::detail::encode_query_param(*approval.state);
   }
-  if (request.has_param("state")) {
-    query += "&state=" + httplib::detail::encode_query_param(request.get_param_value("state"));
-  }
-  response.set_redirect(withQuery(redirectUri, query));
+  // 303: the browser follows a form's answer with a GET.
+  response.set_redirect(withQuery(redirectUri, query), 303);
 }
 
 void IdentityProvider::token(const httplib::Request& request, httplib::Response& response) {

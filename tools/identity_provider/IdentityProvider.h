@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -54,9 +55,10 @@ struct Fault {
 };
 
 /// An OAuth 2.0 authorization server with an OpenID Connect user-information endpoint, over HTTPS on 127.0.0.1:
-/// "/o/oauth2/v2/auth" sends the browser back to the loopback `redirect_uri` with a code (or an `error`) and the
-/// `state`; "/token" takes authorization-code grants checked against client, redirect URI and PKCE (S256) and
-/// refresh-token grants; "/v1/userinfo" answers for a valid bearer token.
+/// "/o/oauth2/v2/auth" checks the request and shows a page with one button, whose form ("/o/oauth2/v2/approve")
+/// sends the browser back to the loopback `redirect_uri` with a code (or an `error`) and the `state`; "/token"
+/// takes authorization-code grants checked against client, redirect URI and PKCE (S256) and refresh-token grants;
+/// "/v1/userinfo" answers for a valid bearer token.
 class IdentityProvider {
 public:
   IdentityProvider(const devtls::TlsFiles& tls, ProviderAccount account = {});
@@ -67,6 +69,9 @@ public:
 
   /// The bound port; 0 when the server could not start.
   int port() const;
+  /// Also serves the authorization page over plain HTTP on 127.0.0.1, for a real browser that does not trust the
+  /// throwaway authority. Returns that port; 0 when it could not start.
+  int openPlainAuthorizationPage();
   const ProviderAccount& account() const { return account_; }
 
   void setFault(Endpoint endpoint, Fault fault);
@@ -74,6 +79,10 @@ public:
   void setAuthorizationError(std::string error);
   /// A refresh token that the token endpoint accepts, as if an earlier sign-in had handed it out.
   std::string issueRefreshToken();
+  /// Accepts `refreshToken` from now on, as handed out by an earlier run of the provider.
+  void acceptRefreshToken(const std::string& refreshToken);
+  /// Every refresh token the token endpoint accepts, so that a later run can accept them again.
+  std::set<std::string> refreshTokens();
   /// Waits until a stalled request is being held; false when none arrived within `timeout`.
   bool waitForStalledRequest(std::chrono::milliseconds timeout);
   /// Lets every held request go on and ends the stall faults.
@@ -84,8 +93,15 @@ private:
     std::string redirectUri;
     std::string codeChallenge;
   };
+  /// An authorization request whose page is shown and waits for its button.
+  struct PendingApproval {
+    PendingCode code;
+    std::optional<std::string> state;
+  };
 
+  void addAuthorizationRoutes(httplib::Server& server);
   void authorize(const httplib::Request& request, httplib::Response& response);
+  void approve(const httplib::Request& request, httplib::Response& response);
   void token(const httplib::Request& request, httplib::Response& response);
   void userInfo(const httplib::Request& request, httplib::Response& response);
 
@@ -98,11 +114,14 @@ private:
   const ProviderAccount account_;
   httplib::SSLServer server_;
   std::unique_ptr<devtls::ServerThread> thread_;
+  httplib::Server plainServer_;
+  std::unique_ptr<devtls::ServerThread> plainThread_;
 
   std::mutex mutex_;
   std::condition_variable stallChanged_;
   std::map<Endpoint, Fault> faults_;
   std::string authorizationError_;
+  std::map<std::string, PendingApproval> approvals_;
   std::map<std::string, PendingCode> codes_;
   std::set<std::string> refreshTokens_;
   std::set<std::string> accessTokens_;
