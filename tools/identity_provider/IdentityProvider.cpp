@@ -273,6 +273,10 @@ void IdentityProvider::answerCodeGrant(const httplib::Request& request, httplib:
     return answerError(response, 400, "invalid_grant", "Invalid code verifier.");
   }
 
+  answerNewTokens(response, omitted);
+}
+
+void IdentityProvider::answerNewTokens(httplib::Response& response, const std::string& omitted) {
   const std::string accessToken = randomHexToken();
   const std::string refreshToken = randomHexToken();
   accessTokens_.insert(accessToken);
@@ -292,16 +296,7 @@ void IdentityProvider::answerRefreshGrant(const httplib::Request& request, httpl
   }
   // Hands on a new refresh token as well, which a client must not take in place of the one it has; the old
   // one stays valid.
-  const std::string accessToken = randomHexToken();
-  const std::string refreshToken = randomHexToken();
-  accessTokens_.insert(accessToken);
-  refreshTokens_.insert(refreshToken);
-  response.set_content(jsonObject({{"access_token", accessToken},
-                                   {"refresh_token", refreshToken},
-                                   {"scope", kScope},
-                                   {"token_type", "Bearer"}},
-                                  omitted),
-                       "application/json");
+  answerNewTokens(response, omitted);
 }
 
 void IdentityProvider::userInfo(const httplib::Request& request, httplib::Response& response) {

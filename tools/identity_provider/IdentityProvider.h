@@ -110,6 +110,8 @@ private:
   bool answeredByFault(Endpoint endpoint, std::unique_lock<std::mutex>& lock, httplib::Response& response);
   void answerCodeGrant(const httplib::Request& request, httplib::Response& response, const std::string& omitted);
   void answerRefreshGrant(const httplib::Request& request, httplib::Response& response, const std::string& omitted);
+  /// A new access token and a new refresh token, both accepted from now on.
+  void answerNewTokens(httplib::Response& response, const std::string& omitted);
 
   const ProviderAccount account_;
   httplib::SSLServer server_;
