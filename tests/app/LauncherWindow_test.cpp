@@ -186,9 +186,7 @@ TEST_F(LauncherWindowTest, ConfiguredLauncherSignsInFromTheWelcomeScreen) {
   EXPECT_FALSE(x11test::near(*picture, kCard));
 
   // A click on it sends the browser off and shows the waiting state with "Cancel".
-  const auto button = std::find_if(column.begin(), column.end(),
-                                   [](const Rgb& pixel) { return x11test::near(pixel, kSignInBlue); });
-  const int buttonTop = static_cast<int>(button - column.begin());
+  const int buttonTop = firstRowOf(column, kSignInBlue);
   x.click(window, cardCentre, buttonTop + 10);
   EXPECT_TRUE(test::waitForFile(temp / "opened"));
   EXPECT_TRUE(waitUntil([&] {
