@@ -42,6 +42,7 @@ const Rgb kControl{32, 32, 32};
 const Rgb kHoveredControl{42, 42, 42};
 const Rgb kPageFill{26, 26, 26};
 const Rgb kRowHighlight{36, 36, 38};
+const Rgb kHoveredSidebarRow{30, 30, 32};
 const Rgb kInstallCard{32, 32, 34};
 const Rgb kProgressDone{245, 245, 245};
 const Rgb kProgressToGo{58, 56, 56};
@@ -63,8 +64,10 @@ constexpr int kInstallCardY = 200;
 constexpr int kProgressStartX = 300;
 constexpr int kProgressEndX = 980;
 constexpr int kProgressY = 176;
-// The sidebar's "Projects" row.
-constexpr int kProjectsEntryX = 100;
+// How far inside a button's left edge its fill shows clear of the label.
+constexpr int kButtonInset = 6;
+// A point of the sidebar's "Projects" row clear of its icon and label.
+constexpr int kProjectsEntryX = 180;
 constexpr int kProjectsEntryY = 34;
 
 /// A filled, axis-aligned area of one colour, found in a capture.
@@ -145,11 +148,11 @@ protected:
     ASSERT_TRUE(xvfb.start(error)) << error;
     fs::create_directories(temp / "user");
     fs::create_directories(temp / "runtime");
-    environment = {
-        {"DISPLAY", xvfb.display()},
+    environment = xvfb.windowEnvironment();
+    environment.insert({
         {"HOME", (temp / "user").string()},
         {"XDG_RUNTIME_DIR", (temp / "runtime").string()},
-    };
+    });
     // The settings are read back in this process, with the key that protects the refresh token.
     scopedEnvironment.set("XDG_CONFIG_HOME", (demo / "home" / ".config").string());
   }
@@ -189,6 +192,15 @@ protected:
       return area.has_value();
     });
     return area;
+  }
+
+  /// Points at (px, py) and presses only once the window shows `hovered` there, as a user waits for a button to
+  /// light up: the press then lands on what the window has under the pointer, however slow its frames are.
+  bool clickOnceHovered(int px, int py, const Rgb& hovered) {
+    x->movePointer(window, px, py);
+    if (!waitForPixel(px, py, hovered)) return false;
+    x->clickAt(window, px, py);
+    return true;
   }
 
   std::optional<Area> waitForArea(const Rgb& colour, int width) {
@@ -243,7 +255,7 @@ protected:
     x->typeText(kProjectName);
     x->movePointerAway();
     ASSERT_TRUE(waitForArea(kControl, kCreateButtonWidth));
-    x->clickAt(window, create->centreX(), create->centreY());
+    ASSERT_TRUE(clickOnceHovered(create->left + kButtonInset, create->centreY(), kHoveredControl));
 
     // The modal is gone and the new project is the first row: it lights up under the pointer.
     ASSERT_TRUE(waitForPixel(kFirstRowX, kFirstRowY, kPageFill));
@@ -325,21 +337,22 @@ TEST_F(LauncherDemoTest, AFailedDownloadShowsWhyTheProjectCannotOpenAndKeepsIt) 
   ASSERT_TRUE(startDemo({"--fail-download"})) << readFile(temp / "demo.err");
   ASSERT_NO_FATAL_FAILURE(signInAndCreateProject());
 
-  // The update server fails the package: the "Cannot open project" modal over the dimmed Installs page.
+  // The update server fails the package: the "Cannot open project" modal over the dimmed Installs page. A slow
+  // machine may show the Installs page for a while first, so "OK" counts only with the page dimmed behind it.
   x->clickAt(window, kFirstRowX, kFirstRowY);
-  const std::optional<Area> ok = waitForArea(kControl, kOkButtonWidth);
+  const std::optional<Area> ok = waitForArea([](const Image& image) -> std::optional<Area> {
+    const Rgb behind = image.at(kInstallCardX, kInstallCardY);
+    if (behind.r + behind.g + behind.b >= kPageFill.r + kPageFill.g + kPageFill.b) return std::nullopt;
+    return areaOfWidth(image, kControl, kOkButtonWidth);
+  });
   ASSERT_TRUE(ok) << readFile(temp / "demo.err");
-  const std::optional<Image> modal = x->capture(window);
-  ASSERT_TRUE(modal);
-  const Rgb dimmed = modal->at(kInstallCardX, kInstallCardY);
-  EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, kInstallCard.r + kInstallCard.g + kInstallCard.b);
 
   // "OK" closes it and uncovers the Installs card.
-  x->clickAt(window, ok->centreX(), ok->centreY());
+  ASSERT_TRUE(clickOnceHovered(ok->left + kButtonInset, ok->centreY(), kHoveredControl));
   EXPECT_TRUE(waitForPixel(kInstallCardX, kInstallCardY, kInstallCard));
 
   // Back on the Projects page the project is still listed.
-  x->clickAt(window, kProjectsEntryX, kProjectsEntryY);
+  ASSERT_TRUE(clickOnceHovered(kProjectsEntryX, kProjectsEntryY, kHoveredSidebarRow));
   x->movePointer(window, kFirstRowX, kFirstRowY);
   EXPECT_TRUE(waitForPixel(kFirstRowX, kFirstRowY, kRowHighlight));
   stopDemo();

@@ -48,18 +48,13 @@ protected:
     fs::create_directories(temp / "runtime");
     fs::create_directories(temp / "bin");
     test::writeScript(temp / "bin" / "xdg-open", "printf '%s' \"$1\" > '" + (temp / "opened").string() + "'\n");
-    environment = {
-        {"DISPLAY", xvfb.display()},
+    environment = xvfb.windowEnvironment();
+    environment.insert({
         {"HOME", (temp / "home").string()},
         {"XDG_CONFIG_HOME", (temp / "home" / ".config").string()},
         {"XDG_RUNTIME_DIR", (temp / "runtime").string()},
         {"PATH", (temp / "bin").string() + ":/usr/bin:/bin"},
-        // Mesa and Xlib keep allocations until exit; the launcher's own code is leak-checked by the headless tests.
-        {"ASAN_OPTIONS", "detect_leaks=0"},
-        // Mesa's software renderer hands work to its threads through raw futexes, which ThreadSanitizer cannot
-        // see; rendering on the launcher's own thread keeps its reports to the launcher's code.
-        {"LP_NUM_THREADS", "0"},
-    };
+    });
   }
 
   /// Polls until `done` holds (the window's pixels show what is expected); false after the bound.

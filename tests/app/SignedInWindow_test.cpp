@@ -50,13 +50,10 @@ protected:
     std::string error;
     ASSERT_TRUE(xvfb.start(error)) << error;
     ASSERT_TRUE(devtls::createThrowawayCa(temp / "ca", tls, error)) << error;
-    environment.set("DISPLAY", xvfb.display());
+    for (const auto& [name, value] : xvfb.windowEnvironment()) environment.set(name, value);
     environment.set("SSL_CERT_FILE", tls.caCertificate.string());
     environment.set("XDG_CONFIG_HOME", (temp / "config").string());
     environment.unset("TELVOR_DIR");
-    // Mesa's software renderer hands work to its threads through raw futexes, which ThreadSanitizer cannot see;
-    // rendering on the test's own thread keeps its reports to the launcher's code.
-    environment.set("LP_NUM_THREADS", "0");
     provider = std::make_unique<identity::IdentityProvider>(tls);
     ASSERT_NE(provider->port(), 0);
 

@@ -227,6 +227,20 @@ bool XvfbServer::start(std::string& error, int width, int height) {
   return true;
 }
 
+std::map<std::string, std::string> XvfbServer::windowEnvironment() const {
+  return {
+      {"DISPLAY", display_},
+      // Mesa and Xlib keep allocations until exit; the launcher's own code is leak-checked by the headless tests.
+      {"ASAN_OPTIONS", "detect_leaks=0"},
+      // Mesa hands work to its rasteriser and shader-cache threads through raw futexes, which ThreadSanitizer
+      // cannot see: with rendering on the drawing thread itself and no disk cache, the driver starts no thread
+      // and the reports stay with the launcher's code. Set here, for every window process and its children,
+      // rather than in CTest's environment lists.
+      {"LP_NUM_THREADS", "0"},
+      {"MESA_SHADER_CACHE_DISABLE", "true"},
+  };
+}
+
 X11Client::X11Client(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
   XSetErrorHandler(ignoreXErrors);
 }

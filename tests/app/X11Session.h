@@ -48,6 +48,9 @@ public:
   bool start(std::string& error, int width = 1400, int height = 900);
   /// ":N".
   const std::string& display() const { return display_; }
+  /// What every program that opens a window on this server is started with: the display, and Mesa kept out of
+  /// the sanitizers' reports (see the definition).
+  std::map<std::string, std::string> windowEnvironment() const;
   pid_t serverPid() const { return server_.pid(); }
 
 private:

@@ -37,10 +37,7 @@ protected:
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(xvfb.start(error)) << error;
-    environment.set("DISPLAY", xvfb.display());
-    // Rendering on the calling thread keeps ThreadSanitizer's view to the host's code (the software renderer's
-    // threads meet through raw futexes that it cannot see).
-    environment.set("LP_NUM_THREADS", "0");
+    for (const auto& [name, value] : xvfb.windowEnvironment()) environment.set(name, value);
     UiHostDesc desc;
     desc.title = kTitle;
     desc.width = 600;
