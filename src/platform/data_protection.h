@@ -4,8 +4,10 @@
 #include <string>
 
 // Protects secrets stored in the user's files so that only this user can read them back: AES-256-GCM under a
-// per-user key kept in the user data folder with mode 0600. A key file owned by another user, or that is not a
-// plain file, is never used; one of the wrong size is replaced.
+// per-user key kept in the user data folder with mode 0600. The key file may be a symbolic link to a private file
+// of this user. Any other key file (another user's, not a plain file, a dangling link) is never used, and the first
+// one refused in a process is named with the reason in one line on standard error; our own key file of the wrong
+// size is replaced.
 namespace zarn {
 
 /// The protected text form of `plain`: a fixed prefix, then base64url of nonce, ciphertext and tag.

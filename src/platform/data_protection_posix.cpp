@@ -4,7 +4,10 @@
 #include "platform/folders.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -59,23 +62,79 @@ enum class KeyFile {
   Missing,
   /// Left short by a crash or damaged: treated as missing, and replaced.
   WrongSize,
-  /// Not ours, not a plain file, or unreadable: never used, never replaced.
+  /// Refused: never used, never replaced.
   Unusable,
 };
 
-/// Reads the key file. One that another user owns is refused, and one of ours that others may read is made 0600
-/// before it is used. O_NONBLOCK keeps a FIFO planted at the name from blocking the open.
+/// Says once per process why the key file is refused. Every save then leaves the token out, and without this
+/// line nothing would tell why each start is signed out.
+void reportRefusal(const std::string& path, const std::string& reason) {
+  static std::atomic<bool> reported{false};
+  if (reported.exchange(true)) return;
+  std::fprintf(stderr, "Launcher: refusing key file %s: %s; the sign-in will not be kept.\n", path.c_str(),
+               reason.c_str());
+}
+
+std::string kindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a special file";
+}
+
+std::string octalMode(mode_t mode) {
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "%04o", static_cast<unsigned>(mode & 07777));
+  return text.data();
+}
+
+/// Why the opened key file `info` cannot be used; empty when it can. Our own plain file that others may read is
+/// made 0600. A file reached through a symbolic link is never changed, so it must already be private.
+std::string refusalOf(int fd, const struct stat& info, bool throughLink) {
+  const std::string what = throughLink ? "it links to " : "it is ";
+  if (!S_ISREG(info.st_mode)) return what + kindOf(info.st_mode);
+  if (info.st_uid != ::geteuid()) {
+    return throughLink ? "it links to a file of another user" : "it belongs to another user";
+  }
+  if ((info.st_mode & 0077) == 0) return {};
+  if (throughLink) return "it links to a file that other users may open (mode " + octalMode(info.st_mode) + ")";
+  if (::fchmod(fd, 0600) != 0) return std::string("it cannot be made private: ") + std::strerror(errno);
+  return {};
+}
+
+/// Reads the key file, following a symbolic link, and reports one it refuses. O_NONBLOCK keeps a FIFO planted
+/// at the name from blocking the open.
 KeyFile readKey(const std::string& path, Key& key) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
+  struct stat entry {};
+  const bool named = ::lstat(path.c_str(), &entry) == 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT && !(named && S_ISLNK(entry.st_mode))) return KeyFile::Missing;
+    reportRefusal(path, error == ENOENT ? std::string("it is a symbolic link to a file that does not exist")
+                                        : std::string("it cannot be opened: ") + std::strerror(error));
+    return KeyFile::Unusable;
+  }
   struct stat info {};
   KeyFile result = KeyFile::Unusable;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-      ((info.st_mode & 0077) == 0 || ::fchmod(fd, 0600) == 0)) {
-    const bool whole = info.st_size == static_cast<off_t>(key.size()) && readExactly(fd, key.data(), key.size());
-    result = whole ? KeyFile::Usable : KeyFile::WrongSize;
+  std::string refusal;
+  if (::fstat(fd, &info) != 0) {
+    refusal = std::string("it cannot be examined: ") + std::strerror(errno);
+  } else {
+    // Anything but the very entry seen before the open counts as reached through a link.
+    const bool direct = named && !S_ISLNK(entry.st_mode) && entry.st_dev == info.st_dev && entry.st_ino == info.st_ino;
+    refusal = refusalOf(fd, info, !direct);
+    if (refusal.empty()) {
+      const bool whole = info.st_size == static_cast<off_t>(key.size()) && readExactly(fd, key.data(), key.size());
+      // Replacing a damaged key would remove a link the user made, so only our own file is replaced.
+      if (whole) result = KeyFile::Usable;
+      else if (direct) result = KeyFile::WrongSize;
+      else refusal = "it links to a file that is not a whole key";
+    }
   }
   ::close(fd);
+  if (!refusal.empty()) reportRefusal(path, refusal);
   return result;
 }
 

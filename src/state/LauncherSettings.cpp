@@ -82,7 +82,7 @@ void appendLine(std::string& text, const std::string& key, const std::string& es
 
 std::string protectedTokenText(const std::string& token) {
   // When the token cannot be protected it is left out rather than written in the clear; the user then signs in
-  // again at the next start.
+  // again at the next start, and a refused key file is named on standard error.
   return token.empty() ? std::string() : protectForCurrentUser(token);
 }
 

@@ -76,7 +76,7 @@ void LauncherApp::createProject() {
     newProjectError = kEnterName;
     return;
   }
-  if (hasForbiddenProjectNameCharacter(name)) {
+  if (isForbiddenProjectName(name)) {
     newProjectError = kForbiddenName;
     return;
   }

@@ -36,13 +36,14 @@ void LauncherApp::continuePendingOpen() {
 
   const std::string path = std::move(pendingOpenPath);
   pendingOpenPath.clear();
+  // However the open below ends, nothing waits for the installation any more.
+  statusBanner.clear();
   std::string error;
   if (openProjectInEditor(path, error)) {
     const std::int64_t now = currentTime();
     ProjectList projects = settings->projects();
     if (ProjectRecord* record = findProjectByPath(projects, path)) record->lastOpened = now;
     saveProjectsInOrder(*settings, projects);
-    statusBanner.clear();
     return;
   }
   if (error.empty()) {

@@ -12,8 +12,8 @@ std::string projectNameFromField(std::string_view typed) {
   return std::string(end == std::string_view::npos ? std::string_view() : typed.substr(0, end + 1));
 }
 
-bool hasForbiddenProjectNameCharacter(std::string_view name) {
-  return name.find_first_of(kForbiddenCharacters) != std::string_view::npos;
+bool isForbiddenProjectName(std::string_view name) {
+  return name == "." || name == ".." || name.find_first_of(kForbiddenCharacters) != std::string_view::npos;
 }
 
 std::string projectFileText(std::string_view name) {

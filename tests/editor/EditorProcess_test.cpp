@@ -2,17 +2,12 @@
 
 #include "support/Executables.h"
 #include "support/RecordingScript.h"
+#include "support/SleepingProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -187,18 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- isEditorRunning
 
-// The only test that runs a process with the editor's name. Whether no editor runs cannot be asserted here, as any
-// program on the machine may carry that name; the platform's process tests cover the "not running" side.
+// Whether no editor runs cannot be asserted here, as any program on the machine may carry that name; the platform's
+// process tests cover the "not running" side.
 TEST(IsEditorRunning, AnyProcessWithTheEditorsNameInAnyCaseCounts) {
   test::TempDir dir;
-  const std::string program = (dir / "EDITOR").string();
-  fs::copy_file("/bin/sleep", program);
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("60"), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  const test::SleepingProcess editor(dir / "EDITOR");
+  ASSERT_TRUE(editor.started());
   EXPECT_TRUE(isEditorRunning());
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
 }
 
 } // namespace

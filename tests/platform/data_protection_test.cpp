@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,38 +82,133 @@ TEST_F(DataProtectionTest, OurKeyOpenToOthersIsMadePrivateAndKept) {
   EXPECT_EQ(fs::status(keyFile()).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-struct ForeignKeyCase {
-  const char* name;
-  /// Puts something at the key file's name that must not be used; false when this machine cannot.
-  bool (*plant)(const fs::path& keyFile, const fs::path& elsewhere);
-};
-
-class ForeignKeyTest : public DataProtectionTest, public testing::WithParamInterface<ForeignKeyCase> {};
-
-TEST_P(ForeignKeyTest, IsRefusedAndLeftAsItIs) {
+TEST_F(DataProtectionTest, LinkToAPrivateKeyOfOursIsUsed) {
   const std::string key(32, 'k');
   fs::create_directories(keyFile().parent_path());
   test::writeFile(dir_ / "elsewhere", key);
-  if (!GetParam().plant(keyFile(), dir_ / "elsewhere")) GTEST_SKIP() << "only root can give a file to another user";
+  ASSERT_EQ(chmod((dir_ / "elsewhere").c_str(), 0600), 0);
+  fs::create_symlink(dir_ / "elsewhere", keyFile());
 
-  EXPECT_EQ(protectForCurrentUser("secret"), "");
+  const std::string sealed = protectForCurrentUser("secret");
+  ASSERT_TRUE(isProtectedText(sealed));
+  EXPECT_EQ(unprotectForCurrentUser(sealed), "secret");
+
+  EXPECT_TRUE(fs::is_symlink(keyFile()));
   EXPECT_EQ(test::readFile(dir_ / "elsewhere"), key);
-  EXPECT_EQ(test::readFile(keyFile()), key);
+  // The linked key is the one that sealed it: the same bytes in a file of our own open it too.
+  fs::remove(keyFile());
+  fs::copy_file(dir_ / "elsewhere", keyFile());
+  EXPECT_EQ(unprotectForCurrentUser(sealed), "secret");
+}
+
+struct RefusedKeyCase {
+  const char* name;
+  /// Puts something at the key file's name that must not be used; false when this machine cannot.
+  bool (*plant)(const fs::path& keyFile, const fs::path& elsewhere);
+  /// Why it is refused, as the line on standard error gives it.
+  const char* reason;
+};
+
+class RefusedKeyTest : public DataProtectionTest, public testing::WithParamInterface<RefusedKeyCase> {
+protected:
+  /// Loads `sealed` and saves twice in a child process, so that the once-per-run report is this case's own; true
+  /// when every one of them came out empty. The child's standard error goes to `errors`.
+  static bool refusedInAFreshProcess(const std::string& sealed, const fs::path& errors) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+      const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(2);
+      const bool refused = !unprotectForCurrentUser(sealed) && protectForCurrentUser("secret").empty() &&
+                           protectForCurrentUser("again").empty();
+      _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
+TEST_P(RefusedKeyTest, IsLeftAsItIsAndNamedOnceOnStandardError) {
+  // A token saved while the key was usable, which the start after the change must fail to read.
+  const std::string sealed = protectForCurrentUser("secret");
+  ASSERT_TRUE(isProtectedText(sealed));
+  const std::string key = test::readFile(keyFile());
+  fs::remove(keyFile());
+  test::writeFile(dir_ / "elsewhere", key);
+  ASSERT_EQ(chmod((dir_ / "elsewhere").c_str(), 0600), 0);
+  if (!GetParam().plant(keyFile(), dir_ / "elsewhere")) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string targetBytes = test::readFile(dir_ / "elsewhere");
+  struct stat planted {};
+  struct stat target {};
+  ASSERT_EQ(lstat(keyFile().c_str(), &planted), 0);
+  ASSERT_EQ(stat((dir_ / "elsewhere").c_str(), &target), 0);
+
+  ASSERT_TRUE(refusedInAFreshProcess(sealed, dir_ / "errors"));
+
+  EXPECT_EQ(test::readFile(dir_ / "errors"), "Launcher: refusing key file " + keyFile().string() + ": " +
+                                                 GetParam().reason + "; the sign-in will not be kept.\n");
+  struct stat after {};
+  ASSERT_EQ(lstat(keyFile().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, planted.st_ino);
+  EXPECT_EQ(after.st_mode, planted.st_mode);
+  ASSERT_EQ(stat((dir_ / "elsewhere").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, target.st_mode);
+  EXPECT_EQ(test::readFile(dir_ / "elsewhere"), targetBytes);
+}
+
+bool linkToElsewhere(const fs::path& keyFile, const fs::path& elsewhere) {
+  fs::create_symlink(elsewhere, keyFile);
+  return true;
+}
+
+bool giveToAnotherUser(const fs::path& file) {
+  return geteuid() == 0 && chown(file.c_str(), 65534, 65534) == 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, ForeignKeyTest,
-    testing::Values(ForeignKeyCase{"OwnedByAnotherUser",
-                                   [](const fs::path& keyFile, const fs::path& elsewhere) {
-                                     fs::copy_file(elsewhere, keyFile);
-                                     return geteuid() == 0 && chown(keyFile.c_str(), 65534, 65534) == 0;
-                                   }},
-                    ForeignKeyCase{"SymbolicLink",
-                                   [](const fs::path& keyFile, const fs::path& elsewhere) {
-                                     fs::create_symlink(elsewhere, keyFile);
-                                     return true;
-                                   }}),
-    [](const testing::TestParamInfo<ForeignKeyCase>& row) { return row.param.name; });
+    Files, RefusedKeyTest,
+    testing::Values(
+        RefusedKeyCase{"DanglingLink",
+                       [](const fs::path& keyFile, const fs::path& elsewhere) {
+                         fs::create_symlink(elsewhere.parent_path() / "absent", keyFile);
+                         return true;
+                       },
+                       "it is a symbolic link to a file that does not exist"},
+        RefusedKeyCase{"Fifo",
+                       [](const fs::path& keyFile, const fs::path&) { return mkfifo(keyFile.c_str(), 0600) == 0; },
+                       "it is a FIFO"},
+        RefusedKeyCase{"Folder",
+                       [](const fs::path& keyFile, const fs::path&) { return fs::create_directory(keyFile); },
+                       "it is a folder"},
+        RefusedKeyCase{"LinkToAKeyOthersMayRead",
+                       [](const fs::path& keyFile, const fs::path& elsewhere) {
+                         return chmod(elsewhere.c_str(), 0644) == 0 && linkToElsewhere(keyFile, elsewhere);
+                       },
+                       "it links to a file that other users may open (mode 0644)"},
+        RefusedKeyCase{"LinkToAFifo",
+                       [](const fs::path& keyFile, const fs::path& elsewhere) {
+                         const fs::path fifo = elsewhere.parent_path() / "fifo";
+                         return mkfifo(fifo.c_str(), 0600) == 0 && linkToElsewhere(keyFile, fifo);
+                       },
+                       "it links to a FIFO"},
+        RefusedKeyCase{"LinkToAShortKey",
+                       [](const fs::path& keyFile, const fs::path& elsewhere) {
+                         fs::resize_file(elsewhere, 5);
+                         return linkToElsewhere(keyFile, elsewhere);
+                       },
+                       "it links to a file that is not a whole key"},
+        RefusedKeyCase{"OwnedByAnotherUser",
+                       [](const fs::path& keyFile, const fs::path& elsewhere) {
+                         fs::copy_file(elsewhere, keyFile);
+                         return giveToAnotherUser(keyFile);
+                       },
+                       "it belongs to another user"},
+        RefusedKeyCase{"LinkToAnotherUsersKey",
+                       [](const fs::path& keyFile, const fs::path& elsewhere) {
+                         return giveToAnotherUser(elsewhere) && linkToElsewhere(keyFile, elsewhere);
+                       },
+                       "it links to a file of another user"}),
+    [](const testing::TestParamInfo<RefusedKeyCase>& row) { return row.param.name; });
 
 TEST_F(DataProtectionTest, ProcessesRacingToTheFirstKeyAllUseTheSameOne) {
   constexpr int kProcesses = 8;

@@ -123,6 +123,22 @@ TEST_F(LauncherSettingsTest, RefreshTokenIsStoredProtectedAndReadBack) {
   EXPECT_EQ(loaded.refreshToken(), "1//refresh-token-value");
 }
 
+// A user who keeps the key elsewhere and links it into place stays signed in from one start to the next.
+TEST_F(LauncherSettingsTest, RefreshTokenIsKeptWhenTheKeyFileLinksToAPrivateKey) {
+  const fs::path key = dir_ / "private" / "launcher.key";
+  writeFile(key, std::string(32, 'k'));
+  fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(userDataDirectory());
+  fs::create_symlink(key, fs::path(userDataDirectory()) / "user.key");
+
+  LauncherSettings settings(confPath());
+  settings.setRefreshToken("1//refresh-token-value");
+  ASSERT_TRUE(settings.save());
+  LauncherSettings loaded(confPath());
+  ASSERT_TRUE(loaded.load());
+  EXPECT_EQ(loaded.refreshToken(), "1//refresh-token-value");
+}
+
 TEST_F(LauncherSettingsTest, PlainTokenOfAnOldFileIsReadAndWrittenBackProtected) {
   LauncherSettings settings = loadText("[General]\nauth%2FrefreshToken=1//plain\n");
   EXPECT_EQ(settings.refreshToken(), "1//plain");

@@ -87,6 +87,10 @@ TEST_P(CreateProjectCheckTest, ChecksInOrderAndCreatesOnlyWhenAllPass) {
     EXPECT_FALSE(fs::exists(file, ec));
     EXPECT_TRUE(app->settings->projects().empty());
     EXPECT_FALSE(fs::exists(settingsFile()));
+    if (check.place == Place::Fresh) {
+      EXPECT_FALSE(fs::exists(location())) << "a refused name leaves the location as it was";
+      EXPECT_FALSE(fs::exists(temp / (name + ".telvorproj")));
+    }
   }
   if (check.place == Place::FullFolder) {
     EXPECT_EQ(readFile(location() / name / "notes.txt"), "mine");
@@ -102,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Colon", "a:b", Place::Fresh, "The project name contains characters that are not allowed."},
         CheckCase{"Quote", "say \"hi\"", Place::Fresh, "The project name contains characters that are not allowed."},
         CheckCase{"Pipe", "a|b", Place::Fresh, "The project name contains characters that are not allowed."},
+        CheckCase{"Dot", ".", Place::Fresh, "The project name contains characters that are not allowed."},
+        CheckCase{"DotDot", "..", Place::Fresh, "The project name contains characters that are not allowed."},
+        CheckCase{"DotDotWithTrailingSpace", ".. ", Place::Fresh,
+                  "The project name contains characters that are not allowed."},
         CheckCase{"ForbiddenBeforeEmptyLocation", "a?b", Place::None,
                   "The project name contains characters that are not allowed."},
         CheckCase{"EmptyLocation", "Demo", Place::None, "Choose a location for the project."},
@@ -110,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"EmptyFileHasTheName", "Demo", Place::EmptyFileThere, "Could not create the project folder."},
         CheckCase{"EmptyFolderIsUsed", "Demo", Place::EmptyFolder, ""},
         CheckCase{"DotsAndBangPass", "v1.2 final!", Place::Fresh, ""},
+        CheckCase{"ThreeDotsPass", "...", Place::Fresh, ""},
+        CheckCase{"DotInsidePasses", "a.b", Place::Fresh, ""},
+        CheckCase{"LeadingDotPasses", ".hidden", Place::Fresh, ""},
         CheckCase{"TrailingSpacesAreDropped", "Demo  ", Place::Fresh, ""}),
     [](const ::testing::TestParamInfo<CheckCase>& caseInfo) { return std::string(caseInfo.param.caseName); });
 

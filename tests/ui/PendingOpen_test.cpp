@@ -2,10 +2,12 @@
 #include "ProjectActionsFixture.h"
 
 #include "devtls/ThrowawayCa.h"
+#include "support/SleepingProcess.h"
 #include "update_server/PackageBuilder.h"
 #include "update_server/UpdateServer.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -162,6 +164,63 @@ TEST_F(PendingOpenTest, CheckEndingIdleEndsTheWait) {
   EXPECT_EQ(app->openErrorText, "Update server not configured. Please locate or install ZARN Editor.");
   EXPECT_TRUE(app->statusBanner.empty());
 }
+
+struct FailedOpenCase {
+  const char* name;
+  /// Mode of the editor in the installed package.
+  std::uint32_t editorMode;
+  /// Whether an editor process runs when the installation is over.
+  bool editorRunning;
+  /// Whether the project folder is removed while the project waits.
+  bool projectRemoved;
+  /// The "Cannot open project" message; "{path}" stands for the project's path.
+  const char* error;
+};
+
+class FailedPendingOpenTest : public PendingOpenTest, public ::testing::WithParamInterface<FailedOpenCase> {
+protected:
+  bool waitUntilInstalled() {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
+    while (app->updateManager->state() != EditorUpdateState::Installed) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+};
+
+// However the open that ended the wait fails, the banner that said the project waits goes with the wait.
+TEST_P(FailedPendingOpenTest, EndsTheWaitWithTheModalAndNoBanner) {
+  const FailedOpenCase& row = GetParam();
+  publish({{"editor", "#!/bin/sh\n" + stubEditorBody(), ZipEntry::Kind::File, row.editorMode}});
+  makeApp();
+  const ProjectRecord older = openOlderProject();
+  if (row.projectRemoved) fs::remove_all(fs::path(older.path).parent_path());
+  // Started once the installation is over, which an open editor would otherwise hold off.
+  ASSERT_TRUE(waitUntilInstalled());
+  std::optional<SleepingProcess> running;
+  if (row.editorRunning) {
+    ASSERT_TRUE(running.emplace(temp / "running" / "editor").started());
+  }
+
+  ASSERT_TRUE(framesUntilNothingWaits());
+  running.reset();
+
+  EXPECT_TRUE(popupShown("Cannot open project"));
+  std::string error = row.error;
+  if (const std::size_t at = error.find("{path}"); at != std::string::npos) error.replace(at, 6, older.path);
+  EXPECT_EQ(app->openErrorText, error);
+  EXPECT_TRUE(app->statusBanner.empty());
+  EXPECT_FALSE(fs::exists(editorRecord()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FailedPendingOpenTest,
+    ::testing::Values(FailedOpenCase{"EditorAlreadyOpen", 0755, true, false, "ZARN Editor is already open."},
+                      FailedOpenCase{"ProjectFolderGone", 0755, false, true, "The project no longer exists:\n{path}"},
+                      FailedOpenCase{"EditorFailsToStart", 0644, false, false,
+                                     "Starting the editor process failed (error 13)."}),
+    [](const ::testing::TestParamInfo<FailedOpenCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 } // namespace
 } // namespace zarn::test
