@@ -77,7 +77,8 @@ bool BoundedConnection::waitUntil(short events, Clock::time_point until, bool al
 }
 
 bool BoundedConnection::waitForData(std::chrono::milliseconds bound) const {
-  return bufferStart_ < bufferEnd_ || waitUntil(POLLIN, std::min(deadline_, Clock::now() + bound), /*alarmEnds=*/true);
+  return bufferStart_ < bufferEnd_ ||
+         waitUntil(POLLIN, std::min(deadline_, Clock::now() + bound), /*alarmEnds=*/true);
 }
 
 bool BoundedConnection::is_readable() const {

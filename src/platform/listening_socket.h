@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+
 // Stopping a server's listening socket from another thread than the one waiting in accept() on it.
 namespace zarn {
 
@@ -20,11 +22,12 @@ public:
   bool ready() const { return descriptor_ != INVALID_SOCKET; }
 
   /// Once it returns, the port refuses connections, connections not yet accepted are reset, and every accept()
-  /// on the socket, waiting or still to come, fails. Closes this object's descriptor; later calls do nothing.
+  /// on the socket, waiting or still to come, fails. Closes this object's descriptor. Safe from any thread; only
+  /// the first call does anything.
   void stop();
 
 private:
-  socket_t descriptor_;
+  std::atomic<socket_t> descriptor_;
 };
 
 } // namespace zarn

@@ -14,12 +14,12 @@ ListeningSocketStop::~ListeningSocketStop() {
 }
 
 void ListeningSocketStop::stop() {
-  if (descriptor_ == INVALID_SOCKET) return;
+  const socket_t descriptor = descriptor_.exchange(INVALID_SOCKET);
+  if (descriptor == INVALID_SOCKET) return;
   // Shutting down a listening socket takes it out of the listening state for every descriptor that refers to it;
   // closing only this one would leave it listening through the server's.
-  shutdown(descriptor_, SHUT_RDWR);
-  close(descriptor_);
-  descriptor_ = INVALID_SOCKET;
+  shutdown(descriptor, SHUT_RDWR);
+  close(descriptor);
 }
 
 } // namespace zarn

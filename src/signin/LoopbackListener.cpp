@@ -39,7 +39,11 @@ std::unique_ptr<LoopbackListener> LoopbackListener::open(Handler redirectHandler
   // The accept loop asks for its pool once, when it starts, and deletes it when it ends.
   listener->server_.new_task_queue = [pool = connectionThreads.get()]() -> httplib::TaskQueue* { return pool; };
   try {
-    listener->thread_ = std::thread([server = &listener->server_] { server->listen_after_bind(); });
+    listener->thread_ = std::thread([server = &listener->server_] {
+      server->listen_after_bind();
+      // A loop that ended by itself (a failed accept) closed only its own descriptor of the socket.
+      server->stopServing();
+    });
   } catch (const std::system_error&) {
     listener->server_.closeWithoutListening();
     return nullptr;

@@ -21,7 +21,8 @@ public:
   /// Binds to a port of `host` that the system chooses, as `bind_to_any_port`; the port, or -1 on failure.
   int bindToAnyPort(const char* host);
   /// Closes the port at once and ends the connections that wait for their request; the accept loop, running or
-  /// still to start, then ends by itself. Returns without waiting; later calls do nothing.
+  /// still to start, then ends by itself. Returns without waiting; safe from any thread, and later calls do
+  /// nothing.
   void stopServing();
   /// Closes the bound socket of a server whose accept loop will never run; the library closes it only from there.
   void closeWithoutListening();

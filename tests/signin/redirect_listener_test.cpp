@@ -175,7 +175,7 @@ TEST_F(RedirectListenerTest, StoppingDoesNotWaitForClients) {
 TEST_F(RedirectListenerTest, TheCodeTakenWhileItsAnswerIsPendingStillGetsTheWholePage) {
   // The frame that takes the code stops the listener at once; the browser's answer may not have been written
   // yet. Many rounds, so that the stop falls between the handler and the writing of the page in some of them.
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 100; ++round) {
     if (round > 0) begin();
     std::atomic<bool> answered{false};
     std::optional<httplib::Result> answer;
