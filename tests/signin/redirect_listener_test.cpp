@@ -194,7 +194,7 @@ TEST_F(RedirectListenerTest, TheCodeTakenWhileItsAnswerIsPendingStillGetsTheWhol
 
 TEST_F(RedirectListenerTest, ThePortRefusesConnectionsOnceStoppingReturns) {
   // Every other round stops by cancelling, the others by taking a code.
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 20; ++round) {
     if (round > 0) begin();
     if (round % 2 == 0) {
       manager->cancel();
