@@ -32,7 +32,8 @@ private:
 };
 
 /// One accepted connection as the HTTP library's stream. Every wait for the client ends by the connection's
-/// deadline, and at once when the alarm is raised; the socket is shut down and closed with the object.
+/// deadline; a wait for what the client sends also ends at once when the alarm is raised, while an answer
+/// already being written is finished. The socket is shut down and closed with the object.
 class BoundedConnection final : public httplib::Stream {
 public:
   using Clock = std::chrono::steady_clock;
@@ -54,7 +55,8 @@ public:
   socket_t socket() const override { return socket_; }
 
 private:
-  bool waitUntil(short events, Clock::time_point until) const;
+  /// Waits for `events` on the socket until `until`, or until the alarm when `alarmEnds`.
+  bool waitUntil(short events, Clock::time_point until, bool alarmEnds) const;
 
   const socket_t socket_;
   const ConnectionAlarm& alarm_;

@@ -61,12 +61,13 @@ BoundedConnection::~BoundedConnection() {
   close(socket_);
 }
 
-bool BoundedConnection::waitUntil(short events, Clock::time_point until) const {
+bool BoundedConnection::waitUntil(short events, Clock::time_point until, bool alarmEnds) const {
   for (;;) {
-    if (alarm_.raised()) return false;
+    if (alarmEnds && alarm_.raised()) return false;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     if (left.count() <= 0) return false;
-    pollfd watched[2] = {{socket_, events, 0}, {alarm_.descriptor(), POLLIN, 0}};
+    // A negative descriptor is left out of the poll.
+    pollfd watched[2] = {{socket_, events, 0}, {alarmEnds ? alarm_.descriptor() : -1, POLLIN, 0}};
     const int ready = poll(watched, 2, static_cast<int>(std::min<std::int64_t>(left.count(), INT32_MAX)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || watched[1].revents != 0) return false;
@@ -76,15 +77,17 @@ bool BoundedConnection::waitUntil(short events, Clock::time_point until) const {
 }
 
 bool BoundedConnection::waitForData(std::chrono::milliseconds bound) const {
-  return bufferStart_ < bufferEnd_ || waitUntil(POLLIN, std::min(deadline_, Clock::now() + bound));
+  return bufferStart_ < bufferEnd_ ||
+         waitUntil(POLLIN, std::min(deadline_, Clock::now() + bound), /*alarmEnds=*/true);
 }
 
 bool BoundedConnection::is_readable() const {
-  return bufferStart_ < bufferEnd_ || waitUntil(POLLIN, deadline_);
+  return bufferStart_ < bufferEnd_ || waitUntil(POLLIN, deadline_, /*alarmEnds=*/true);
 }
 
 bool BoundedConnection::is_writable() const {
-  return waitUntil(POLLOUT, deadline_);
+  // Only an answer is written: the request has come whole, and the client waits for the page.
+  return waitUntil(POLLOUT, deadline_, /*alarmEnds=*/false);
 }
 
 ssize_t BoundedConnection::read(char* ptr, size_t size) {

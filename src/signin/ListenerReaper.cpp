@@ -17,12 +17,12 @@ ListenerReaper::~ListenerReaper() {
 }
 
 void ListenerReaper::retire(std::unique_ptr<LoopbackListener> listener) {
-  listener->interrupt();
+  listener->stop();
   if (!thread_.joinable()) {
     try {
       thread_ = std::thread(&ListenerReaper::run, this);
     } catch (const std::system_error&) {
-      // Interrupted, its connections end at once, so the wait here stays short.
+      // Stopped, its connections end at once or finish writing a small page, so the wait here stays short.
       listener.reset();
       return;
     }

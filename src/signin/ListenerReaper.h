@@ -19,8 +19,8 @@ public:
   ListenerReaper(const ListenerReaper&) = delete;
   ListenerReaper& operator=(const ListenerReaper&) = delete;
 
-  /// Interrupts the listener's connections and hands it over; returns without waiting for it, unless the
-  /// reaper's thread cannot be started, when the listener is destroyed here.
+  /// Stops the listener, whose port is closed once this returns, and hands it over; returns without waiting for
+  /// it, unless the reaper's thread cannot be started, when the listener is destroyed here.
   void retire(std::unique_ptr<LoopbackListener> listener);
 
 private:

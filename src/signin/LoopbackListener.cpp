@@ -2,7 +2,6 @@
 
 #include "signin/ConnectionThreads.h"
 
-#include <chrono>
 #include <system_error>
 
 namespace zarn {
@@ -12,7 +11,6 @@ namespace {
 constexpr const char* kLoopbackAddress = "127.0.0.1";
 constexpr const char* kRedirectPath = "/";
 constexpr int kNotFound = 404;
-constexpr auto kStopRetryInterval = std::chrono::milliseconds(1);
 
 } // namespace
 
@@ -22,7 +20,7 @@ std::string loopbackRedirectUri(std::int32_t port) {
 
 std::unique_ptr<LoopbackListener> LoopbackListener::open(Handler redirectHandler) {
   std::unique_ptr<LoopbackListener> listener(new LoopbackListener());
-  listener->port_ = listener->server_.bind_to_any_port(kLoopbackAddress);
+  listener->port_ = listener->server_.bindToAnyPort(kLoopbackAddress);
   if (listener->port_ < 1) return nullptr;
   listener->server_.Get(kRedirectPath, [handler = std::move(redirectHandler)](const httplib::Request& request,
                                                                               httplib::Response& response) {
@@ -41,9 +39,10 @@ std::unique_ptr<LoopbackListener> LoopbackListener::open(Handler redirectHandler
   // The accept loop asks for its pool once, when it starts, and deletes it when it ends.
   listener->server_.new_task_queue = [pool = connectionThreads.get()]() -> httplib::TaskQueue* { return pool; };
   try {
-    listener->thread_ = std::thread([server = &listener->server_, ended = &listener->acceptLoopEnded_] {
+    listener->thread_ = std::thread([server = &listener->server_] {
       server->listen_after_bind();
-      *ended = true;
+      // A loop that ended by itself (a failed accept) closed only its own descriptor of the socket.
+      server->stopServing();
     });
   } catch (const std::system_error&) {
     listener->server_.closeWithoutListening();
@@ -56,14 +55,7 @@ std::unique_ptr<LoopbackListener> LoopbackListener::open(Handler redirectHandler
 
 LoopbackListener::~LoopbackListener() {
   if (!thread_.joinable()) return;
-  server_.interrupt();
-  // Server::stop does nothing until the accept loop runs, so a stop that comes too early is repeated; once the
-  // loop has stopped, a further stop does nothing.
-  for (;;) {
-    server_.stop();
-    if (acceptLoopEnded_) break;
-    std::this_thread::sleep_for(kStopRetryInterval);
-  }
+  stop();
   thread_.join();
 }
 

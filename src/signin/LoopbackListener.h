@@ -2,7 +2,6 @@
 
 #include "signin/LoopbackServer.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,15 +24,16 @@ public:
   /// the thread could not be started.
   static std::unique_ptr<LoopbackListener> open(Handler redirectHandler);
 
-  /// Interrupts the connections, ends the accept loop (also one that has not started yet) and joins its thread,
-  /// which returns once its connection threads have noticed.
+  /// Stops, then joins the listener thread, which returns once its connection threads have finished.
   ~LoopbackListener();
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
 
   std::int32_t port() const { return port_; }
-  /// Ends every connection at once; returns without waiting.
-  void interrupt() { server_.interrupt(); }
+  /// Closes the port before it returns and ends the connections still waiting for their request; answers
+  /// already being written are finished. The accept loop, running or not yet started, then ends by itself.
+  /// Returns without waiting; later calls do nothing.
+  void stop() { server_.stopServing(); }
 
 private:
   LoopbackListener() = default;
@@ -41,8 +41,6 @@ private:
   LoopbackServer server_;
   std::int32_t port_ = -1;
   std::thread thread_;
-  /// Set by the listener thread once its accept loop has returned.
-  std::atomic<bool> acceptLoopEnded_{false};
 };
 
 } // namespace zarn

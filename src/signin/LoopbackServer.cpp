@@ -21,7 +21,24 @@ LoopbackServer::LoopbackServer() {
   });
 }
 
+int LoopbackServer::bindToAnyPort(const char* host) {
+  const int port = bind_to_any_port(host);
+  if (port < 1) return -1;
+  listening_.emplace(svr_sock_);
+  if (listening_->ready()) return port;
+  closeWithoutListening();
+  return -1;
+}
+
+void LoopbackServer::stopServing() {
+  // The library's own stop closes the descriptor that its accept loop may be about to use, and does nothing
+  // before the loop runs; shutting the socket down through a descriptor of our own has neither flaw.
+  if (listening_) listening_->stop();
+  interrupted_.raise();
+}
+
 void LoopbackServer::closeWithoutListening() {
+  listening_.reset();
   const socket_t bound = svr_sock_.exchange(INVALID_SOCKET);
   if (bound != INVALID_SOCKET) httplib::detail::close_socket(bound);
 }

@@ -39,7 +39,7 @@ void SignInManager::stopListener() {
       std::lock_guard lock(mutex);
       acceptingListener = 0;
     }
-    // Its connections end at once, but their threads are joined off the UI thread.
+    // Its port is closed before this returns; its connection threads are joined off the UI thread.
     listenerReaper.retire(std::move(listener));
   }
   listenerPort = 0;

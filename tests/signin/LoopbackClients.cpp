@@ -1,6 +1,7 @@
 #include "LoopbackClients.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
@@ -42,6 +43,13 @@ bool closedByPeer(int socket, std::chrono::milliseconds bound) {
 }
 
 } // namespace
+
+bool connectionRefused(int port) {
+  const int socket = connectToLoopback(port);
+  const int connectError = errno;
+  if (socket >= 0) close(socket);
+  return socket < 0 && connectError == ECONNREFUSED;
+}
 
 IdleConnection::IdleConnection(int port) : socket_(connectToLoopback(port)) {}
 

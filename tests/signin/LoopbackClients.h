@@ -5,8 +5,11 @@
 #include <thread>
 
 // Clients of the loopback listener that behave as no browser should: they connect and say nothing, or send
-// their request a byte at a time and never finish it.
+// their request a byte at a time and never finish it; and a probe for whether anything listens.
 namespace zarn::test {
+
+/// True when a connection to 127.0.0.1:`port` is refused: nothing listens there.
+bool connectionRefused(int port);
 
 /// A socket connected to 127.0.0.1:`port` that sends nothing, as a browser's pre-connected spare socket.
 class IdleConnection {

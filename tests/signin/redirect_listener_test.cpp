@@ -7,8 +7,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace zarn::test {
@@ -167,6 +170,40 @@ TEST_F(RedirectListenerTest, StoppingDoesNotWaitForClients) {
   EXPECT_FALSE(slow.gaveUp()) << "cancel waited for the slow client";
   EXPECT_TRUE(slow.waitUntilCut());
   EXPECT_EQ(manager->state, SignInState::SignedOut);
+}
+
+TEST_F(RedirectListenerTest, TheCodeTakenWhileItsAnswerIsPendingStillGetsTheWholePage) {
+  // The frame that takes the code stops the listener at once; the browser's answer may not have been written
+  // yet. Many rounds, so that the stop falls between the handler and the writing of the page in some of them.
+  for (int round = 0; round < 100; ++round) {
+    if (round > 0) begin();
+    std::atomic<bool> answered{false};
+    std::optional<httplib::Result> answer;
+    std::thread browser([&] {
+      answer.emplace(visit("/?code=abc&state=" + oauthState));
+      answered = true;
+    });
+    while (!answered) manager->poll();
+    browser.join();
+    const httplib::Result& page = *answer;
+    ASSERT_TRUE(page) << "round " << round << ": no answer (" << httplib::to_string(page.error()) << ")";
+    EXPECT_EQ(page->status, 200) << "round " << round;
+    ASSERT_EQ(page->body, kAnswerPage) << "round " << round;
+  }
+}
+
+TEST_F(RedirectListenerTest, ThePortRefusesConnectionsOnceStoppingReturns) {
+  // Every other round stops by cancelling, the others by taking a code.
+  for (int round = 0; round < 20; ++round) {
+    if (round > 0) begin();
+    if (round % 2 == 0) {
+      manager->cancel();
+    } else {
+      ASSERT_TRUE(visit("/?code=abc&state=" + oauthState));
+      manager->poll();
+    }
+    ASSERT_TRUE(connectionRefused(listenerPort)) << "round " << round << ": the port still accepts";
+  }
 }
 
 TEST_F(RedirectListenerTest, ACodeStopsTheListenerAndGoesToTheExchange) {
