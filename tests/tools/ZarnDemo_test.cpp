@@ -250,6 +250,15 @@ TEST_F(ZarnDemoTest, TheDemoLauncherKeepsItsLockInARuntimeFolderOfItsOwn) {
   stopDemo();
 }
 
+TEST_F(ZarnDemoTest, AskedForTheStandInBrowserItSaysSoInsteadOfNoBrowserFound) {
+  ASSERT_TRUE(startDemo()) << readFile(output);
+  EXPECT_NE(readFile(output).find("The stand-in browser approves the sign-in for you (--stand-in-browser)."),
+            std::string::npos)
+      << readFile(output);
+  EXPECT_EQ(readFile(output).find("No web browser found"), std::string::npos) << readFile(output);
+  stopDemo();
+}
+
 TEST_F(ZarnDemoTest, TheServerKeyIsReadableByItsOwnerAlone) {
   ASSERT_TRUE(startDemo()) << readFile(output);
   EXPECT_EQ(permissionBits(demo / "tls" / "server-key.pem"), 0600u);
