@@ -100,6 +100,19 @@ pid_t startChild(std::vector<char*>& argv, std::vector<char*>& environment, cons
   return child;
 }
 
+/// `signals` without those this process ignores: a runner started under nohup passes its ignored hang-up on.
+sigset_t withoutIgnored(const sigset_t& signals) {
+  sigset_t result = signals;
+  for (int number = 1; number < NSIG; ++number) {
+    struct sigaction current {};
+    if (sigismember(&signals, number) == 1 && ::sigaction(number, nullptr, &current) == 0 &&
+        current.sa_handler == SIG_IGN) {
+      sigdelset(&result, number);
+    }
+  }
+  return result;
+}
+
 } // namespace
 
 sigset_t blockStopSignals() {
@@ -121,7 +134,7 @@ int runUntilStopped(const std::vector<std::string>& argv, const std::map<std::st
   std::vector<char*> argumentPointers = pointers(arguments);
   std::vector<char*> variablePointers = pointers(variables);
 
-  const pid_t child = startChild(argumentPointers, variablePointers, stopSignals, error);
+  const pid_t child = startChild(argumentPointers, variablePointers, withoutIgnored(stopSignals), error);
   if (child < 0) return -1;
 
   for (;;) {
