@@ -100,17 +100,10 @@ pid_t startChild(std::vector<char*>& argv, std::vector<char*>& environment, cons
   return child;
 }
 
-/// `signals` without those this process ignores: a runner started under nohup passes its ignored hang-up on.
-sigset_t withoutIgnored(const sigset_t& signals) {
-  sigset_t result = signals;
-  for (int number = 1; number < NSIG; ++number) {
-    struct sigaction current {};
-    if (sigismember(&signals, number) == 1 && ::sigaction(number, nullptr, &current) == 0 &&
-        current.sa_handler == SIG_IGN) {
-      sigdelset(&result, number);
-    }
-  }
-  return result;
+/// False for a signal this process ignores, as under nohup: its demo launcher inherits that, and both run on.
+bool honoured(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN;
 }
 
 } // namespace
@@ -118,9 +111,9 @@ sigset_t withoutIgnored(const sigset_t& signals) {
 sigset_t blockStopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGHUP);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (const int stop : {SIGHUP, SIGINT, SIGTERM}) {
+    if (honoured(stop)) sigaddset(&signals, stop);
+  }
   sigaddset(&signals, SIGUSR1);
   sigaddset(&signals, SIGCHLD);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -134,7 +127,7 @@ int runUntilStopped(const std::vector<std::string>& argv, const std::map<std::st
   std::vector<char*> argumentPointers = pointers(arguments);
   std::vector<char*> variablePointers = pointers(variables);
 
-  const pid_t child = startChild(argumentPointers, variablePointers, withoutIgnored(stopSignals), error);
+  const pid_t child = startChild(argumentPointers, variablePointers, stopSignals, error);
   if (child < 0) return -1;
 
   for (;;) {

@@ -10,8 +10,8 @@
 // until it ends by itself or the runner is told to stop, and is always reaped. It never outlives the runner.
 namespace zarn::demo {
 
-/// Blocks the stop signals (SIGHUP, SIGINT, SIGTERM), SIGUSR1 and SIGCHLD in the calling thread. Call before any
-/// other thread exists, so that only `runUntilStopped` takes them.
+/// Blocks the stop signals (SIGHUP, SIGINT, SIGTERM, each unless ignored), SIGUSR1 and SIGCHLD in the calling
+/// thread. Call before any other thread exists, so that only `runUntilStopped` takes them.
 sigset_t blockStopSignals();
 
 /// Starts `argv` (no shell) with this process's environment plus `environment` (a value replaces the inherited
