@@ -7,6 +7,8 @@ packages=(
   libssl-dev openssl libcpp-httplib-dev rapidjson-dev libstb-dev libzip-dev
   libimgui-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev libgtest-dev googletest
   libxtst-dev fonts-roboto xvfb xauth x11-apps
+  # The folder and project pickers (zenity) and the browser and file manager (xdg-open).
+  zenity xdg-utils
   # Glyphs beyond the UI font's scripts, found through fontconfig: Arabic and Hebrew (DejaVu), Chinese, Japanese
   # and Korean (WenQuanYi Zen Hei), Thai (Garuda).
   libfontconfig-dev fontconfig fonts-dejavu-core fonts-wqy-zenhei fonts-tlwg-garuda-ttf
@@ -21,7 +23,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps.sh: not root and no sudo; as root, run: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq

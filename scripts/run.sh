@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Only what this command starts: the launcher, and the demo with the programs it runs (scripts/test.sh builds the
+# tests and benchmarks).
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -- zarn-launcher zarn_demo
 if [ -f build/src/app/launcher_config.json ]; then
   exec build/src/app/zarn-launcher
 fi

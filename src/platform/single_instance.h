@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // Keeps a second launcher of the same user session from starting.
@@ -11,6 +12,9 @@ inline constexpr const char* kAlreadyRunningMessage = "[Launcher] ZARN Launcher 
 /// The lock file: "ZarnLauncherSingleInstanceMutex.lock" in XDG_RUNTIME_DIR (one per login session), else in the
 /// temp folder with the user id in the name.
 std::string singleInstanceLockPath();
+
+/// The lock file of a launcher whose XDG_RUNTIME_DIR is `runtimeFolder`.
+std::string singleInstanceLockPath(const std::filesystem::path& runtimeFolder);
 
 /// An exclusive lock on the lock file, held from `acquire` until `release` or destruction. The system drops it
 /// when the process ends in any way, so a crashed launcher never blocks the next start.

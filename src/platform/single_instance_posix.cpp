@@ -18,9 +18,13 @@ namespace {
 constexpr const char* kLockName = "ZarnLauncherSingleInstanceMutex";
 } // namespace
 
+std::string singleInstanceLockPath(const fs::path& runtimeFolder) {
+  return (runtimeFolder / (std::string(kLockName) + ".lock")).string();
+}
+
 std::string singleInstanceLockPath() {
   if (const std::string runtimeFolder = environmentValue("XDG_RUNTIME_DIR"); !runtimeFolder.empty()) {
-    return (fs::path(runtimeFolder) / (std::string(kLockName) + ".lock")).string();
+    return singleInstanceLockPath(fs::path(runtimeFolder));
   }
   std::error_code ec;
   const fs::path tempFolder = fs::temp_directory_path(ec);

@@ -74,7 +74,9 @@ DemoFolder::DemoFolder(fs::path rootFolder)
       server(root / "server"),
       refreshTokens(root / "provider-refresh-tokens"),
       bin(root / "bin"),
-      editorRuns(root / "editor-runs.txt") {}
+      editorRuns(root / "editor-runs.txt"),
+      runtime(root / "runtime"),
+      demoLock(root / "demo.lock") {}
 
 fs::path defaultDemoFolder() {
   const std::string dataHome = environmentValue("XDG_DATA_HOME");
@@ -83,7 +85,7 @@ fs::path defaultDemoFolder() {
 }
 
 bool createFolders(const DemoFolder& folder, std::string& error) {
-  for (const fs::path& path : {folder.launcher, folder.home, folder.tls, folder.server, folder.bin}) {
+  for (const fs::path& path : {folder.launcher, folder.home, folder.tls, folder.server, folder.bin, folder.runtime}) {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec) {
@@ -91,7 +93,10 @@ bool createFolders(const DemoFolder& folder, std::string& error) {
       return false;
     }
   }
-  return true;
+  std::error_code ec;
+  fs::permissions(folder.runtime, fs::perms::owner_all, ec);
+  if (ec) error = "cannot keep " + folder.runtime.string() + " to its owner: " + ec.message();
+  return !ec;
 }
 
 bool copyLauncherFiles(const fs::path& builtLauncherFolder, const DemoFolder& folder, std::string& error) {
@@ -136,7 +141,7 @@ bool useDesktopBrowser(const DemoFolder& folder, const std::string& xdgOpen, std
   const std::string script = "#!/bin/sh\n"
                              "# Written by zarn-demo: the desktop's browser gets the user's own environment.\n"
                              "exec /usr/bin/env" +
-                             environmentArguments({"HOME", "XDG_CONFIG_HOME", "PATH"},
+                             environmentArguments({"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "PATH"},
                                                   {"SSL_CERT_FILE", "ZARN_STAND_IN_EDITOR_RECORD"}) +
                              " " + shellWord(xdgOpen) + " \"$@\"\n";
   const fs::path target = folder.bin / kXdgOpen;

@@ -26,12 +26,18 @@ struct DemoFolder {
   std::filesystem::path bin;
   /// One line per start of the stand-in editor: the project it was started on.
   std::filesystem::path editorRuns;
+  /// XDG_RUNTIME_DIR of the demo launcher (mode 0700): its single-instance lock is the demo's own, apart from
+  /// that of a launcher the user runs.
+  std::filesystem::path runtime;
+  /// Held by the running demo, so that a second demo on the same folder leaves the first's files alone.
+  std::filesystem::path demoLock;
 };
 
 /// The folder used when none is given: "zarn-launcher-demo" under XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path defaultDemoFolder();
 
-/// Creates the folders that are missing; false with `error` when one cannot be made.
+/// Creates the folders that are missing and keeps the runtime folder to its owner; false with `error` when one
+/// cannot be made.
 bool createFolders(const DemoFolder& folder, std::string& error);
 
 /// Copies the font and the welcome picture that the build puts beside the launcher into the demo's launcher folder.
@@ -52,7 +58,7 @@ bool writeLauncherConfig(const DemoFolder& folder, const DemoConfiguration& conf
 bool useStandInBrowser(const DemoFolder& folder, const std::filesystem::path& standInBrowser, std::string& error);
 
 /// Makes the demo launcher's "xdg-open" hand addresses to the desktop's own `xdgOpen` with the user's own HOME,
-/// XDG_CONFIG_HOME and PATH, and without the demo's certificate authority.
+/// XDG_CONFIG_HOME, XDG_RUNTIME_DIR and PATH, and without the demo's certificate authority.
 bool useDesktopBrowser(const DemoFolder& folder, const std::string& xdgOpen, std::string& error);
 
 std::set<std::string> readRefreshTokens(const DemoFolder& folder);

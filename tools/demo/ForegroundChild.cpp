@@ -1,6 +1,7 @@
 #include "demo/ForegroundChild.h"
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,13 +48,72 @@ bool reapWithin(pid_t child, std::time_t seconds) {
   return false;
 }
 
+/// Starts `argv` with `environment`; its pid, or -1 with `error`. The child gets the default actions of
+/// `defaultSignals` and nothing blocked, so that a terminal's Ctrl+C reaches it too, and it is killed when this
+/// thread ends, however that happens: a demo launcher left behind would hold its lock and keep the next demo
+/// from starting.
+pid_t startChild(std::vector<char*>& argv, std::vector<char*>& environment, const sigset_t& defaultSignals,
+                 std::string& error) {
+  int errorPipe[2];
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+    error = std::string("cannot start ") + argv.front() + ": " + std::strerror(errno);
+    return -1;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only async-signal-safe calls from here to exec: other threads may have held locks at the fork.
+    ::close(errorPipe[0]);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The runner may have ended before the request above took effect.
+    if (::getppid() != parent) ::_exit(127);
+    for (int number = 1; number < NSIG; ++number) {
+      if (sigismember(&defaultSignals, number) == 1) ::signal(number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(argv.front(), argv.data(), environment.data());
+    const int failure = errno;
+    [[maybe_unused]] const ssize_t written = ::write(errorPipe[1], &failure, sizeof failure);
+    ::_exit(127);
+  }
+  const int forkFailure = errno;
+  ::close(errorPipe[1]);
+  if (child < 0) {
+    ::close(errorPipe[0]);
+    error = std::string("cannot start ") + argv.front() + ": " + std::strerror(forkFailure);
+    return -1;
+  }
+  // The pipe closes at exec, or brings the reason why exec failed.
+  int failure = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(errorPipe[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  ::close(errorPipe[0]);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    ::waitpid(child, nullptr, 0);
+    error = std::string("cannot start ") + argv.front() + ": " + std::strerror(failure);
+    return -1;
+  }
+  return child;
+}
+
+/// False for a signal this process ignores, as under nohup: its demo launcher inherits that, and both run on.
+bool honoured(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN;
+}
+
 } // namespace
 
 sigset_t blockStopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (const int stop : {SIGHUP, SIGINT, SIGTERM}) {
+    if (honoured(stop)) sigaddset(&signals, stop);
+  }
   sigaddset(&signals, SIGUSR1);
   sigaddset(&signals, SIGCHLD);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -67,22 +127,8 @@ int runUntilStopped(const std::vector<std::string>& argv, const std::map<std::st
   std::vector<char*> argumentPointers = pointers(arguments);
   std::vector<char*> variablePointers = pointers(variables);
 
-  // The child starts with nothing blocked and the default actions, so that a terminal's Ctrl+C reaches it too.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &stopSignals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t child = -1;
-  const int spawned =
-      posix_spawn(&child, argumentPointers[0], nullptr, &attributes, argumentPointers.data(), variablePointers.data());
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) {
-    error = "cannot start " + argv.front() + ": " + std::strerror(spawned);
-    return -1;
-  }
+  const pid_t child = startChild(argumentPointers, variablePointers, stopSignals, error);
+  if (child < 0) return -1;
 
   for (;;) {
     siginfo_t info;
@@ -93,7 +139,7 @@ int runUntilStopped(const std::vector<std::string>& argv, const std::map<std::st
       continue;
     }
     if (signal == SIGUSR1) onUserSignal();
-    if (signal == SIGINT || signal == SIGTERM) break;
+    if (signal == SIGHUP || signal == SIGINT || signal == SIGTERM) break;
   }
   ::kill(child, SIGTERM);
   if (!reapWithin(child, kGraceSeconds)) {

@@ -1,15 +1,17 @@
 // zarn-demo: the whole launcher on one machine. It starts the development identity provider and update server on
 // 127.0.0.1, writes a demo configuration into the demo folder, and runs the demo build of the launcher against
-// them until the window is closed or Ctrl+C; then it stops everything it started.
+// them until the window is closed, Ctrl+C or a hang-up; then it stops everything it started.
 // Usage: zarn-demo [--folder DIR] [--stand-in-browser] [--fail-download | --hold-download]
 
 #include "demo/DemoFolder.h"
+#include "demo/FileLock.h"
 #include "demo/ForegroundChild.h"
 #include "devtls/ThrowawayCa.h"
 #include "identity_provider/IdentityProvider.h"
 #include "identity_provider/ProviderCrypto.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/single_instance.h"
 #include "update_server/PackageBuilder.h"
 #include "update_server/UpdateServer.h"
 
@@ -30,8 +32,10 @@ constexpr const char* kUsage =
     "                      a second run reuses it, delete it to start afresh\n"
     "  --stand-in-browser  approve the sign-in without a browser, even where one exists\n"
     "  --fail-download     the update server fails every download of the editor package\n"
-    "  --hold-download     the update server sends the start of the package, then holds the download (for a\n"
-    "                      minute at most) until the demo gets SIGUSR1, to watch the Installs page at work\n";
+    "  --hold-download     the update server sends the start of each download of the package, then holds it\n"
+    "                      until the demo gets SIGUSR1 (a minute at most, then the download fails), to watch the\n"
+    "                      Installs page at work; each SIGUSR1 lets go the downloads under way, later ones are\n"
+    "                      held again\n";
 constexpr const char* kEditorVersion = "1.0.0";
 constexpr const char* kEditorRecordVariable = "ZARN_STAND_IN_EDITOR_RECORD";
 
@@ -67,6 +71,8 @@ bool prepareTls(const demo::DemoFolder& folder, devtls::TlsFiles& tls, std::stri
   tls = {folder.tls / "ca.pem", folder.tls / "server.pem", folder.tls / "server-key.pem"};
   std::error_code ec;
   if (fs::exists(tls.caCertificate, ec) && fs::exists(tls.serverCertificate, ec) && fs::exists(tls.serverKey, ec)) {
+    // Folders of earlier versions left the key readable by all.
+    fs::permissions(tls.serverKey, fs::perms::owner_read | fs::perms::owner_write, ec);
     return true;
   }
   return devtls::createThrowawayCa(folder.tls, tls, error);
@@ -103,6 +109,10 @@ int fail(const std::string& what) {
   return 1;
 }
 
+int alreadyRunning(const demo::DemoFolder& folder) {
+  return fail("the demo of " + folder.root.string() + " is already running");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,10 +126,19 @@ int main(int argc, char** argv) {
 
   const demo::DemoFolder folder(arguments.folder);
   std::string error;
+  if (!demo::createFolders(folder, error)) return fail(error);
+  // Held until the end, before anything in the folder changes under a demo that runs on it.
+  const demo::FileLock demoLock(folder.demoLock);
+  if (demoLock.outcome() == demo::FileLock::Outcome::Held) return alreadyRunning(folder);
+  // A demo launcher that outlived its demo holds the launcher's lock: the new one would only say so and end.
+  if (demo::FileLock(singleInstanceLockPath(folder.runtime)).outcome() == demo::FileLock::Outcome::Held) {
+    return alreadyRunning(folder);
+  }
+
   devtls::TlsFiles tls;
   updateserver::PublishedPackage package;
-  if (!demo::createFolders(folder, error) || !demo::copyLauncherFiles(ZARN_LAUNCHER_FILES, folder, error) ||
-      !prepareTls(folder, tls, error) || !buildEditorPackage(folder, package, error)) {
+  if (!demo::copyLauncherFiles(ZARN_LAUNCHER_FILES, folder, error) || !prepareTls(folder, tls, error) ||
+      !buildEditorPackage(folder, package, error)) {
     return fail(error);
   }
 
@@ -137,7 +156,11 @@ int main(int argc, char** argv) {
   if (arguments.failDownload) {
     updates.server().setFault(updateserver::Endpoint::Package, {updateserver::FaultKind::Status, 500, {}});
   } else if (arguments.holdDownload) {
-    updates.server().setFault(updateserver::Endpoint::Package, {updateserver::FaultKind::Stall, 0, {}});
+    updates.server().setFault(updateserver::Endpoint::Package, {updateserver::FaultKind::Hold, 0, {}});
+    updates.server().setHoldListener([] {
+      std::printf("An editor download is held: kill -USR1 %d lets it go on.\n", static_cast<int>(::getpid()));
+      std::fflush(stdout);
+    });
   }
 
   if (!demo::writeLauncherConfig(folder, {account.clientId, account.clientSecret, updates.manifestUrl()}, error)) {
@@ -158,9 +181,11 @@ int main(int argc, char** argv) {
   std::printf("  update server:     %s, stand-in editor %s%s\n", updates.manifestUrl().c_str(), kEditorVersion,
               arguments.failDownload ? " (every download fails)" : "");
   if (arguments.holdDownload) {
-    std::printf("The editor download waits for: kill -USR1 %d\n", static_cast<int>(::getpid()));
+    std::printf("Each editor download waits for: kill -USR1 %d\n", static_cast<int>(::getpid()));
   }
-  if (standInBrowser) {
+  if (arguments.standInBrowser) {
+    std::printf("The stand-in browser approves the sign-in for you (--stand-in-browser).\n");
+  } else if (standInBrowser) {
     std::printf("No web browser found: the stand-in browser approves the sign-in for you.\n");
   }
   std::printf("Press Ctrl+C to stop the demo.\n");
@@ -171,6 +196,7 @@ int main(int argc, char** argv) {
       {"HOME", folder.home.string()},
       {"XDG_CONFIG_HOME", (folder.home / ".config").string()},
       {"PATH", folder.bin.string() + ":" + environmentValue("PATH")},
+      {"XDG_RUNTIME_DIR", folder.runtime.string()},
       {kEditorRecordVariable, folder.editorRuns.string()},
   };
   const int status = demo::runUntilStopped({ZARN_DEMO_LAUNCHER, "--folder", folder.launcher.string(),

@@ -1,12 +1,15 @@
 #include "devtls/ThrowawayCa.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +27,9 @@ using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
 using Certificate = std::unique_ptr<X509, CertificateDeleter>;
 
 constexpr long kValiditySeconds = 7L * 24 * 60 * 60;
+constexpr mode_t kPublicMode = 0644;
+/// The server's private key is its owner's alone.
+constexpr mode_t kPrivateMode = 0600;
 
 std::string openSslError(const char* what) {
   char detail[256] = {};
@@ -73,10 +79,16 @@ Certificate makeCertificate(EVP_PKEY* key, const char* commonName, long serial, 
   return certificate;
 }
 
+/// Writes `path` with `mode`, whether it is new or replaces an older file.
 template <typename Writer>
-bool writePem(const fs::path& path, Writer write) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
+bool writePem(const fs::path& path, mode_t mode, Writer write) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  FILE* file = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
   const bool written = write(file);
   return std::fclose(file) == 0 && written;
 }
@@ -108,9 +120,10 @@ bool createThrowawayCa(const fs::path& folder, TlsFiles& files, std::string& err
   files.serverCertificate = folder / "server.pem";
   files.serverKey = folder / "server-key.pem";
   const bool written =
-      writePem(files.caCertificate, [&](FILE* f) { return PEM_write_X509(f, ca.get()) == 1; }) &&
-      writePem(files.serverCertificate, [&](FILE* f) { return PEM_write_X509(f, server.get()) == 1; }) &&
-      writePem(files.serverKey, [&](FILE* f) {
+      writePem(files.caCertificate, kPublicMode, [&](FILE* f) { return PEM_write_X509(f, ca.get()) == 1; }) &&
+      writePem(files.serverCertificate, kPublicMode,
+               [&](FILE* f) { return PEM_write_X509(f, server.get()) == 1; }) &&
+      writePem(files.serverKey, kPrivateMode, [&](FILE* f) {
         return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
       });
   if (!written) {

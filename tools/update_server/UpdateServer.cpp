@@ -139,8 +139,14 @@ void UpdateServer::releaseStalls() {
   {
     std::lock_guard lock(mutex_);
     stallReleased_ = true;
+    ++releases_;
   }
   stallChanged_.notify_all();
+}
+
+void UpdateServer::setHoldListener(std::function<void()> listener) {
+  std::lock_guard lock(mutex_);
+  holdListener_ = std::move(listener);
 }
 
 std::vector<RecordedRequest> UpdateServer::requests() const {
@@ -171,6 +177,11 @@ Fault UpdateServer::faultFor(Endpoint endpoint, const httplib::Request& request)
 bool UpdateServer::waitForRelease() {
   std::unique_lock lock(mutex_);
   return stallChanged_.wait_for(lock, kLongestStall, [this] { return stallReleased_; });
+}
+
+bool UpdateServer::waitForReleaseAfter(unsigned long releasesBefore) {
+  std::unique_lock lock(mutex_);
+  return stallChanged_.wait_for(lock, kLongestStall, [this, releasesBefore] { return releases_ > releasesBefore; });
 }
 
 bool UpdateServer::answerFault(const Fault& fault, const httplib::Request& request, httplib::Response& response) {
@@ -251,10 +262,14 @@ void UpdateServer::servePackage(const httplib::Request& request, httplib::Respon
 
   fs::path path;
   bool chunked = false;
+  unsigned long releasesBefore = 0;
+  std::function<void()> holdListener;
   {
     std::lock_guard lock(mutex_);
     path = package_.file;
     chunked = chunked_;
+    releasesBefore = releases_;
+    holdListener = holdListener_;
   }
   auto file = std::make_shared<OpenFile>();
   file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -268,16 +283,20 @@ void UpdateServer::servePackage(const httplib::Request& request, httplib::Respon
     response.set_content("", kPackageType);
     return;
   }
-  // A stalled package sends its first part, then waits; a package cut short ends after its first half.
-  const std::size_t stallAt =
-      fault.kind == FaultKind::Stall ? std::min(kSendChunk, file->size / 2) : std::numeric_limits<std::size_t>::max();
+  // A stalled or held package sends its first part, then waits; a package cut short ends after its first half.
+  const bool holds = fault.kind == FaultKind::Stall || fault.kind == FaultKind::Hold;
+  const std::size_t stallAt = holds ? std::min(kSendChunk, file->size / 2) : std::numeric_limits<std::size_t>::max();
   const std::size_t endAt = fault.kind == FaultKind::CutShort ? file->size / 2 : file->size;
   auto stalled = std::make_shared<bool>(false);
-  auto send = [this, file, stallAt, endAt, stalled](std::size_t offset, httplib::DataSink& sink) {
+  const FaultKind kind = fault.kind;
+  auto send = [this, file, stallAt, endAt, stalled, kind, releasesBefore, holdListener](std::size_t offset,
+                                                                                       httplib::DataSink& sink) {
     if (offset >= endAt && endAt < file->size) return false;
     if (offset >= stallAt && !*stalled) {
       *stalled = true;
-      if (!waitForRelease()) return false;
+      if (holdListener) holdListener();
+      const bool released = kind == FaultKind::Hold ? waitForReleaseAfter(releasesBefore) : waitForRelease();
+      if (!released) return false;
     }
     if (offset >= file->size) {
       sink.done();

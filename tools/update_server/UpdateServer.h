@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ enum class FaultKind {
   CutShort,
   /// Package: send the first part, then wait for `releaseStalls`; other endpoints: wait before answering.
   Stall,
+  /// Package: send the first part, then wait for a `releaseStalls` made after the request arrived, so that every
+  /// download is held anew.
+  Hold,
   /// Manifest: give a "sha256" that no package has.
   WrongDigest,
   /// Verification: answer that no artifact has the digest.
@@ -87,6 +91,8 @@ public:
   /// Sends the package without a declared length, in chunks.
   void setChunkedPackage(bool chunked);
   void releaseStalls();
+  /// `listener` runs on a server thread each time a package download starts to wait for `releaseStalls`.
+  void setHoldListener(std::function<void()> listener);
   std::vector<RecordedRequest> requests() const;
 
   /// The manifest URL of a server listening on `port` of 127.0.0.1.
@@ -96,6 +102,8 @@ private:
   Fault faultFor(Endpoint endpoint, const httplib::Request& request);
   void record(const httplib::Request& request);
   bool waitForRelease();
+  /// Waits until `releaseStalls` has been called more than `releasesBefore` times in all.
+  bool waitForReleaseAfter(unsigned long releasesBefore);
   void serveManifest(const httplib::Request& request, httplib::Response& response);
   void servePackage(const httplib::Request& request, httplib::Response& response);
   void serveVerification(const httplib::Request& request, httplib::Response& response);
@@ -106,6 +114,8 @@ private:
   mutable std::mutex mutex_;
   std::condition_variable stallChanged_;
   bool stallReleased_ = false;
+  unsigned long releases_ = 0;
+  std::function<void()> holdListener_;
   bool chunked_ = false;
   PublishedPackage package_;
   Fault manifestFault_;
