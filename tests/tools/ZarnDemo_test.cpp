@@ -97,14 +97,11 @@ protected:
     ASSERT_TRUE(xvfb.start(error)) << error;
     fs::create_directories(temp / "user");
     fs::create_directories(temp / "runtime");
-    // Mesa keeps allocations until exit and, with threads of its own, hands work over through raw futexes.
-    environment = {
-        {"DISPLAY", xvfb.display()},
+    environment = xvfb.windowEnvironment();
+    environment.insert({
         {"HOME", (temp / "user").string()},
         {"XDG_RUNTIME_DIR", (temp / "runtime").string()},
-        {"ASAN_OPTIONS", "detect_leaks=0"},
-        {"LP_NUM_THREADS", "0"},
-    };
+    });
   }
 
   void TearDown() override {
