@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -112,13 +114,33 @@ TEST_F(EditorUpdateManagerTest, CancelWithoutARunIsClearedByTheNextCheck) {
 TEST_F(EditorUpdateManagerTest, DestroyingDuringADownloadStopsIt) {
   publish(makeEditorZip(std::string(512 * 1024, 'x')), "2.0");
   server.server().setFault(Endpoint::Package, Fault{FaultKind::Stall, 0, {}});
-  options.package.read = std::chrono::milliseconds(300);
+  // Far beyond the bound below: only the stop of the request can end it in time.
+  options.package.read = std::chrono::seconds(60);
   auto manager = makeManager();
   manager->checkForUpdates();
   ASSERT_TRUE(waitUntil([&] { return manager->downloadedBytes() > 0; }));
+  const auto destroying = std::chrono::steady_clock::now();
   manager.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - destroying, std::chrono::seconds(2));
   EXPECT_FALSE(fs::exists(packagePath("2.0").string() + ".part"));
   EXPECT_FALSE(fs::exists(packagePath("2.0")));
+}
+
+TEST_F(EditorUpdateManagerTest, CancelRacingTheStartOfARequestStillEndsTheRun) {
+  publish(makeEditorZip(), "2.0");
+  options.manifest.read = std::chrono::seconds(60);
+  const auto manager = makeManager();
+  for (int round = 0; round < 30; ++round) {
+    server.server().setFault(Endpoint::Manifest, Fault{FaultKind::Stall, 0, {}});
+    manager->checkForUpdates();
+    // The cancel lands anywhere from before the worker's first request to its stalled answer.
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 250));
+    manager->requestCancel();
+    ASSERT_TRUE(waitUntil([&] { return manager->state() == EditorUpdateState::Failed; }, std::chrono::seconds(20)))
+        << "round " << round;
+    EXPECT_EQ(manager->statusMessage(), "Download cancelled.") << "round " << round;
+    server.server().releaseStalls();
+  }
 }
 
 TEST_F(EditorUpdateManagerTest, RemoveDownloadRefusesBadIndicesAndRunningDownloads) {
