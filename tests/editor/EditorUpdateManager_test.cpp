@@ -3,6 +3,7 @@
 #include "CaseName.h"
 #include "UpdateTestSupport.h"
 #include "support/Executables.h"
+#include "support/SilentListener.h"
 #include "support/ThreadStartRefusal.h"
 
 #include <gtest/gtest.h>
@@ -127,19 +128,18 @@ TEST_F(EditorUpdateManagerTest, DestroyingDuringADownloadStopsIt) {
 }
 
 TEST_F(EditorUpdateManagerTest, CancelRacingTheStartOfARequestStillEndsTheRun) {
-  publish(makeEditorZip(), "2.0");
-  options.manifest.read = std::chrono::seconds(60);
-  const auto manager = makeManager();
+  // Nothing ever answers the manifest request there, so only the cancel can end a run.
+  const SilentListener silent;
+  options.manifest = {std::chrono::seconds(60), std::chrono::seconds(60)};
+  const auto manager = makeManager(silent.url("/manifest"));
   for (int round = 0; round < 30; ++round) {
-    server.server().setFault(Endpoint::Manifest, Fault{FaultKind::Stall, 0, {}});
     manager->checkForUpdates();
-    // The cancel lands anywhere from before the worker's first request to its stalled answer.
+    // The cancel lands anywhere from before the worker's request to its handshake that gets no answer.
     std::this_thread::sleep_for(std::chrono::microseconds(round * 250));
     manager->requestCancel();
     ASSERT_TRUE(waitUntil([&] { return manager->state() == EditorUpdateState::Failed; }, std::chrono::seconds(20)))
         << "round " << round;
     EXPECT_EQ(manager->statusMessage(), "Download cancelled.") << "round " << round;
-    server.server().releaseStalls();
   }
 }
 

@@ -4,20 +4,17 @@
 #include "devtls/ThrowawayCa.h"
 #include "platform/https_client.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SilentListener.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace zarn {
 namespace {
@@ -29,7 +26,7 @@ constexpr RequestTimeouts kPatientTimeouts{std::chrono::seconds(60), std::chrono
 constexpr auto kPromptly = std::chrono::seconds(2);
 constexpr auto kGenerousWait = std::chrono::seconds(20);
 
-/// A TLS server whose "/stall" answers only when released, and whose "/hello" answers at once.
+/// A TLS server whose "/stall" answers only when the server is torn down, and whose "/hello" answers at once.
 class StallingServer {
 public:
   explicit StallingServer(const test::TempDir& dir) : files_(makeFiles(dir)), server_(files_.serverCertificate.c_str(),
@@ -37,9 +34,8 @@ public:
     server_.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
       std::unique_lock lock(mutex_);
       ++stalled_;
-      const int releases = releases_;
       changed_.notify_all();
-      changed_.wait(lock, [&] { return releases_ != releases; });
+      changed_.wait(lock, [this] { return released_; });
       response.set_content("late", "text/plain");
     });
     server_.Get("/hello", [this](const httplib::Request&, httplib::Response& response) {
@@ -50,16 +46,12 @@ public:
     running_.emplace(server_);
   }
   ~StallingServer() {
-    releaseStalls();
-    running_.reset();
-  }
-
-  void releaseStalls() {
     {
       std::lock_guard lock(mutex_);
-      ++releases_;
+      released_ = true;
     }
     changed_.notify_all();
+    running_.reset();
   }
 
   const devtls::TlsFiles& files() const { return files_; }
@@ -87,35 +79,8 @@ private:
   std::condition_variable changed_;
   int stalled_ = 0;
   int answered_ = 0;
-  int releases_ = 0;
+  bool released_ = false;
   std::optional<devtls::ServerThread> running_;
-};
-
-/// A port on 127.0.0.1 that completes connections but never accepts them: the TLS handshake gets no answer.
-class SilentListener {
-public:
-  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 16);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() { ::close(fd_); }
-
-  std::uint32_t port() const { return port_; }
-  /// A connection is queued, so the client is in its handshake.
-  bool waitForConnection() const {
-    pollfd waiting{fd_, POLLIN, 0};
-    return ::poll(&waiting, 1, static_cast<int>(std::chrono::milliseconds(kGenerousWait).count())) == 1;
-  }
-
-private:
-  int fd_;
-  std::uint32_t port_ = 0;
 };
 
 class RequestStopTest : public testing::Test {
@@ -149,9 +114,9 @@ TEST_F(RequestStopTest, EndsARequestWhoseAnswerNeverComes) {
 }
 
 TEST_F(RequestStopTest, EndsAHandshakeThatGetsNoAnswer) {
-  const SilentListener silent;
+  const test::SilentListener silent;
   auto request = requestLater(silent.port(), "/hello");
-  ASSERT_TRUE(silent.waitForConnection());
+  ASSERT_TRUE(silent.waitForConnection(kGenerousWait));
   const auto stopped = Clock::now();
   stop_.stop();
   ASSERT_EQ(request.wait_for(kGenerousWait), std::future_status::ready);
@@ -172,16 +137,16 @@ TEST_F(RequestStopTest, RefusesRequestsAfterAStopUntilRearmed) {
 }
 
 TEST_F(RequestStopTest, StopRacingTheStartOfARequestStillEndsIt) {
+  // Nothing ever answers there, so only the stop can end a request; past its short queue, connects hang as well.
+  const test::SilentListener silent;
   for (int round = 0; round < 40; ++round) {
     stop_.rearm();
-    auto request = requestLater(server_.port(), "/stall");
-    // The stop lands anywhere from before the client exists to the stalled answer.
+    auto request = requestLater(silent.port(), "/hello");
+    // The stop lands anywhere from before the client exists to the handshake that gets no answer.
     std::this_thread::sleep_for(std::chrono::microseconds(round * 250));
     stop_.stop();
     ASSERT_EQ(request.wait_for(kGenerousWait), std::future_status::ready) << "round " << round;
     EXPECT_FALSE(request.get()) << "round " << round;
-    // Frees the server's thread if the request got that far.
-    server_.releaseStalls();
   }
 }
 
