@@ -2,6 +2,7 @@
 
 #include "editor/EditorUpdateManager.h"
 #include "platform/https_client.h"
+#include "platform/request_stop.h"
 #include "state/JsonDocument.h"
 #include "editor/UpdateText.h"
 
@@ -41,6 +42,7 @@ bool verifyPackageAuthenticity(const EditorUpdateManager& manager, const std::st
   }
 
   const auto client = makeHttpsClient(server.host, server.port, manager.options().verification);
+  const RequestStop::Watch watch(manager.requestStop(), *client);
   const httplib::Result result = client->Post(kVerifyPath, requestBody(sha256), kJsonContentType);
   if (!result) {
     error = kUnreachable;

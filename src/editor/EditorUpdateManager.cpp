@@ -28,7 +28,7 @@ EditorUpdateManager::EditorUpdateManager(std::string manifestUrl, std::string do
       options_(std::move(options)) {}
 
 EditorUpdateManager::~EditorUpdateManager() {
-  cancelRequested_.store(true);
+  requestCancel();
   if (worker_.joinable()) worker_.join();
 }
 
@@ -43,6 +43,7 @@ void EditorUpdateManager::checkForUpdates() {
     workerFinished_.store(false);
   }
   cancelRequested_.store(false);
+  requestStop_.rearm();
   {
     std::lock_guard lock(mutex_);
     state_ = EditorUpdateState::Checking;
@@ -63,6 +64,7 @@ void EditorUpdateManager::checkForUpdates() {
 
 void EditorUpdateManager::requestCancel() {
   cancelRequested_.store(true);
+  requestStop_.stop();
 }
 
 void EditorUpdateManager::joinWorkerIfFinished() {

@@ -4,6 +4,7 @@
 #include "editor/UpdateText.h"
 #include "platform/folders.h"
 #include "platform/https_client.h"
+#include "platform/request_stop.h"
 
 #include <atomic>
 #include <cstdint>
@@ -59,13 +60,14 @@ struct EditorUpdateOptions {
 class EditorUpdateManager {
 public:
   EditorUpdateManager(std::string manifestUrl, std::string downloadsDirectory, EditorUpdateOptions options = {});
-  /// Asks the worker to stop and waits for it.
+  /// Stops the worker, its request in progress at once, and waits for it.
   ~EditorUpdateManager();
   EditorUpdateManager(const EditorUpdateManager&) = delete;
   EditorUpdateManager& operator=(const EditorUpdateManager&) = delete;
 
   /// Starts a pipeline run unless one is busy.
   void checkForUpdates();
+  /// Also ends the run's request in progress at once; the worker then reports the cancel.
   void requestCancel();
   /// Joins a worker that has finished; call once per frame.
   void joinWorkerIfFinished();
@@ -90,12 +92,14 @@ public:
   /// The manifest URL as constructed; never changes.
   const std::string& manifestUrl() const { return manifestUrl_; }
   const EditorUpdateOptions& options() const { return options_; }
+  /// What the run's requests watch, so that a cancel ends them; worker thread only.
+  RequestStop& requestStop() const { return requestStop_; }
 
   /// The pipeline; worker thread only.
   void runUpdate();
 
 private:
-  enum class ManifestFetch { Received, Unreachable, Failed };
+  enum class ManifestFetch { Received, Unreachable, Cancelled, Failed };
   enum class PackageFate { Install, Stop };
 
   void setState(EditorUpdateState state, const std::string& message);
@@ -128,6 +132,8 @@ private:
   std::vector<DownloadEntry> downloads_;
 
   std::atomic<bool> cancelRequested_{false};
+  /// Set after `cancelRequested_`, so a request it ends always finds the cancel flag set.
+  mutable RequestStop requestStop_;
   std::atomic<bool> workerFinished_{false};
   std::thread worker_;
 };

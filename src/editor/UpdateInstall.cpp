@@ -106,7 +106,13 @@ bool EditorUpdateManager::unpackIntoStaging(const UpdateManifest& manifest, cons
   std::string error = kNoDigestToVerify;
   if (hash.empty() || !verifyPackageAuthenticity(*this, hash, error)) {
     if (!decryptedCopy.empty()) deletePath(decryptedCopy);
-    failInstall(manifest.version, kAuthenticityFailedPrefix + error);
+    if (!hash.empty() && cancelRequested_.load()) {
+      // The cancel ended the request; the run stops as a cancel before the first entry would.
+      deletePath(stagingFolder);
+      failInstall(manifest.version, kInstallCancelled);
+    } else {
+      failInstall(manifest.version, kAuthenticityFailedPrefix + error);
+    }
     return false;
   }
 

@@ -84,6 +84,10 @@ void EditorUpdateManager::runUpdate() {
   case ManifestFetch::Unreachable:
     endOffline(kUnreachableMessage, EditorUpdateState::Failed);
     return;
+  case ManifestFetch::Cancelled:
+    // The run was on its way to the download; without a manifest it ends as that download would.
+    setFailed(kDownloadCancelled);
+    return;
   case ManifestFetch::Failed:
     return;
   }
@@ -115,8 +119,9 @@ EditorUpdateManager::ManifestFetch EditorUpdateManager::fetchManifest(UpdateMani
   }
 
   const auto client = makeHttpsClient(manifestUrl.host, manifestUrl.port, options_.manifest);
+  const RequestStop::Watch watch(requestStop_, *client);
   const httplib::Result result = client->Get(manifestUrl.path);
-  if (!result) return ManifestFetch::Unreachable;
+  if (!result) return cancelRequested_.load() ? ManifestFetch::Cancelled : ManifestFetch::Unreachable;
   if (result->status != 200) {
     setFailed("The update server returned HTTP " + std::to_string(result->status) + " for the manifest.");
     return ManifestFetch::Failed;
@@ -159,6 +164,7 @@ EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const Upda
   }
 
   const auto client = makeHttpsClient(packageUrl.host, packageUrl.port, options_.package);
+  const RequestStop::Watch watch(requestStop_, *client);
 
   const std::string partPath = packagePath + kPartSuffix;
   PartFile part = createPartFile(partPath);

@@ -3,11 +3,14 @@
 #include "CaseName.h"
 #include "UpdateTestSupport.h"
 #include "support/Executables.h"
+#include "support/SilentListener.h"
 #include "support/ThreadStartRefusal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -112,13 +115,32 @@ TEST_F(EditorUpdateManagerTest, CancelWithoutARunIsClearedByTheNextCheck) {
 TEST_F(EditorUpdateManagerTest, DestroyingDuringADownloadStopsIt) {
   publish(makeEditorZip(std::string(512 * 1024, 'x')), "2.0");
   server.server().setFault(Endpoint::Package, Fault{FaultKind::Stall, 0, {}});
-  options.package.read = std::chrono::milliseconds(300);
+  // Far beyond the bound below: only the stop of the request can end it in time.
+  options.package.read = std::chrono::seconds(60);
   auto manager = makeManager();
   manager->checkForUpdates();
   ASSERT_TRUE(waitUntil([&] { return manager->downloadedBytes() > 0; }));
+  const auto destroying = std::chrono::steady_clock::now();
   manager.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - destroying, std::chrono::seconds(2));
   EXPECT_FALSE(fs::exists(packagePath("2.0").string() + ".part"));
   EXPECT_FALSE(fs::exists(packagePath("2.0")));
+}
+
+TEST_F(EditorUpdateManagerTest, CancelRacingTheStartOfARequestStillEndsTheRun) {
+  // Nothing ever answers the manifest request there, so only the cancel can end a run.
+  const SilentListener silent;
+  options.manifest = {std::chrono::seconds(60), std::chrono::seconds(60)};
+  const auto manager = makeManager(silent.url("/manifest"));
+  for (int round = 0; round < 30; ++round) {
+    manager->checkForUpdates();
+    // The cancel lands anywhere from before the worker's request to its handshake that gets no answer.
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 250));
+    manager->requestCancel();
+    ASSERT_TRUE(waitUntil([&] { return manager->state() == EditorUpdateState::Failed; }, std::chrono::seconds(20)))
+        << "round " << round;
+    EXPECT_EQ(manager->statusMessage(), "Download cancelled.") << "round " << round;
+  }
 }
 
 TEST_F(EditorUpdateManagerTest, RemoveDownloadRefusesBadIndicesAndRunningDownloads) {

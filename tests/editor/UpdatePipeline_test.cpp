@@ -398,25 +398,70 @@ INSTANTIATE_TEST_SUITE_P(Rows, PipelineOutcomeTest, ::testing::ValuesIn(kOutcome
 
 class UpdatePipelineTest : public ::testing::Test, public PipelineTest {};
 
-TEST_F(UpdatePipelineTest, CancelDuringTransferDeletesThePartFile) {
-  publish(makeEditorZip(std::string(512 * 1024, 'x')), kVersion);
-  fault(Endpoint::Package, FaultKind::Stall);
-  const auto manager = makeManager();
+struct StalledCancelCase {
+  const char* name;
+  /// The request whose answer stops coming: the package after its first part, the others before any answer.
+  Endpoint stalled;
+  /// True once the run waits on that request.
+  bool (*waiting)(PipelineTest&, const EditorUpdateManager&);
+  std::string message;
+  EntriesAfter entries;
+  void (*checkFiles)(PipelineTest&);
+};
+
+const StalledCancelCase kStalledCancels[] = {
+    {"Manifest", Endpoint::Manifest,
+     [](PipelineTest& t, const EditorUpdateManager&) { return t.requested("/manifest"); }, "Download cancelled.",
+     EntriesAfter::None, expectUntouched},
+    {"Package", Endpoint::Package,
+     [](PipelineTest&, const EditorUpdateManager& manager) {
+       const std::vector<DownloadEntry> entries = manager.downloads();
+       return manager.downloadedBytes() > 0 && manager.state() == EditorUpdateState::Downloading &&
+              entries.size() == 1 && entries[0].status == DownloadStatus::Downloading;
+     },
+     "Download cancelled.", EntriesAfter::FirstFailed, expectDownloadRemoved},
+    {"Verification", Endpoint::Verification,
+     [](PipelineTest& t, const EditorUpdateManager&) { return t.requested("/v1/artifacts/verify"); },
+     "Install cancelled.", EntriesAfter::VersionFailed,
+     [](PipelineTest& t) {
+       expectInstallFailedKeepingPackage(t);
+       EXPECT_FALSE(t.exists(t.stagingFolder()));
+     }},
+};
+
+class StalledCancelTest : public ::testing::TestWithParam<StalledCancelCase> {};
+
+TEST_P(StalledCancelTest, EndsTheRunAtOnceWhileTheServerSendsNothing) {
+  const StalledCancelCase& row = GetParam();
+  PipelineTest t;
+  t.installEditor("0.9");
+  t.publish(t.makeEditorZip(std::string(512 * 1024, 'x')), kVersion, true);
+  t.fault(row.stalled, FaultKind::Stall);
+  // Far beyond the bound below: only the cancel can end the run in time.
+  t.options.manifest.read = t.options.package.read = t.options.verification.read = std::chrono::seconds(60);
+  const auto manager = t.makeManager();
   manager->checkForUpdates();
-  ASSERT_TRUE(waitUntil([&] { return manager->downloadedBytes() > 0; }));
-  EXPECT_EQ(manager->state(), EditorUpdateState::Downloading);
-  EXPECT_EQ(manager->statusMessage(), "Downloading editor 1.2.0+b7\u2026");
-  EXPECT_EQ(manager->downloads().at(0).status, DownloadStatus::Downloading);
+  ASSERT_TRUE(waitUntil([&] { return row.waiting(t, *manager); }, std::chrono::seconds(20)));
 
+  const auto cancelled = std::chrono::steady_clock::now();
   manager->requestCancel();
-  server.server().releaseStalls();
-  ASSERT_TRUE(waitUntil([&] { return manager->state() == EditorUpdateState::Failed; }));
+  ASSERT_TRUE(waitUntil([&] { return manager->state() == EditorUpdateState::Failed; }, std::chrono::seconds(20)));
+  const auto delay = std::chrono::steady_clock::now() - cancelled;
+  EXPECT_LT(delay, std::chrono::seconds(2));
 
-  EXPECT_EQ(manager->statusMessage(), "Download cancelled.");
-  EXPECT_EQ(manager->downloads().at(0).status, DownloadStatus::Failed);
-  EXPECT_FALSE(exists(partFile()));
-  EXPECT_FALSE(exists(package()));
+  EXPECT_EQ(manager->statusMessage(), row.message);
+  const std::vector<DownloadEntry> entries = manager->downloads();
+  if (row.entries == EntriesAfter::None) {
+    EXPECT_TRUE(entries.empty());
+  } else {
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].status, DownloadStatus::Failed);
+  }
+  row.checkFiles(t);
+  expectOldEditorKept(t);
 }
+
+INSTANTIATE_TEST_SUITE_P(Phases, StalledCancelTest, ::testing::ValuesIn(kStalledCancels), CaseName());
 
 TEST_F(UpdatePipelineTest, CancelDuringExtractionKeepsTheOldEditor) {
   installEditor("0.9");

@@ -62,9 +62,10 @@ TEST_F(DownloadsPageTest, DownloadingRowCancelsToAFailedRowWhoseRetryDownloadsAg
   EXPECT_FALSE(buttonShown("Show"));
   EXPECT_FALSE(buttonShown("Delete"));
 
+  // The server still sends nothing: the cancel itself ends the transfer.
   clickButton("Cancel");
-  updates().releaseStalls();
   ASSERT_TRUE(framesUntilFirstEntryIs(DownloadStatus::Failed));
+  updates().releaseStalls();
   frame();
   EXPECT_TRUE(findText("Failed"));
   EXPECT_TRUE(findText("removed from disk - " + packageFile("3.0.0").string(), kFileInfo))

@@ -133,16 +133,15 @@ TEST_F(InstallsPageTest, CancelDownloadEndsInFailedAndRetryInstalls) {
   frame();
   EXPECT_EQ(app->installsSpinnerClock, clock) << "no spinner while downloading";
 
+  // The server still sends nothing: the cancel itself ends the transfer.
   clickButton("Cancel download");
-  EXPECT_EQ(manager().state(), EditorUpdateState::Downloading) << "the worker reports the outcome";
-  EXPECT_TRUE(buttonShown("Cancel download"));
-  updates().releaseStalls();
   framesUntilIdle();
   frame();
   EXPECT_EQ(manager().state(), EditorUpdateState::Failed);
   EXPECT_TRUE(findText("Failed"));
   EXPECT_TRUE(findText("Download cancelled.", kMessage));
   EXPECT_FALSE(buttonShown("Check for updates"));
+  updates().releaseStalls();
 
   clickButton("Retry");
   EXPECT_EQ(manager().state(), EditorUpdateState::Checking);

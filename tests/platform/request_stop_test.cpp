@@ -1,0 +1,154 @@
+#include "platform/request_stop.h"
+
+#include "devtls/ServerThread.h"
+#include "devtls/ThrowawayCa.h"
+#include "platform/https_client.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SilentListener.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace zarn {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// Far beyond any bound below: a request that ends within the bound was ended by the stop, not by a time-out.
+constexpr RequestTimeouts kPatientTimeouts{std::chrono::seconds(60), std::chrono::seconds(60)};
+constexpr auto kPromptly = std::chrono::seconds(2);
+constexpr auto kGenerousWait = std::chrono::seconds(20);
+
+/// A TLS server whose "/stall" answers only when the server is torn down, and whose "/hello" answers at once.
+class StallingServer {
+public:
+  explicit StallingServer(const test::TempDir& dir) : files_(makeFiles(dir)), server_(files_.serverCertificate.c_str(),
+                                                                                        files_.serverKey.c_str()) {
+    server_.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+      std::unique_lock lock(mutex_);
+      ++stalled_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+      response.set_content("late", "text/plain");
+    });
+    server_.Get("/hello", [this](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      ++answered_;
+      response.set_content("hello", "text/plain");
+    });
+    running_.emplace(server_);
+  }
+  ~StallingServer() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+    running_.reset();
+  }
+
+  const devtls::TlsFiles& files() const { return files_; }
+  std::uint32_t port() const { return static_cast<std::uint32_t>(running_->port()); }
+  int answered() const {
+    std::lock_guard lock(mutex_);
+    return answered_;
+  }
+  bool waitForStall() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kGenerousWait, [this] { return stalled_ > 0; });
+  }
+
+private:
+  static devtls::TlsFiles makeFiles(const test::TempDir& dir) {
+    devtls::TlsFiles files;
+    std::string error;
+    if (!devtls::createThrowawayCa(dir / "tls", files, error)) ADD_FAILURE() << error;
+    return files;
+  }
+
+  devtls::TlsFiles files_;
+  httplib::SSLServer server_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  int stalled_ = 0;
+  int answered_ = 0;
+  bool released_ = false;
+  std::optional<devtls::ServerThread> running_;
+};
+
+class RequestStopTest : public testing::Test {
+protected:
+  RequestStopTest() { env_.set("SSL_CERT_FILE", server_.files().caCertificate.string()); }
+
+  /// Sends GET `path` to `port` through a client watched by `stop_`, on its own thread.
+  std::future<httplib::Result> requestLater(std::uint32_t port, const std::string& path) {
+    return std::async(std::launch::async, [this, port, path] {
+      const auto client = makeHttpsClient("127.0.0.1", port, kPatientTimeouts);
+      const RequestStop::Watch watch(stop_, *client);
+      return client->Get(path);
+    });
+  }
+
+  test::TempDir dir_;
+  StallingServer server_{dir_};
+  test::ScopedEnvironment env_;
+  RequestStop stop_;
+};
+
+TEST_F(RequestStopTest, EndsARequestWhoseAnswerNeverComes) {
+  auto request = requestLater(server_.port(), "/stall");
+  ASSERT_TRUE(server_.waitForStall());
+  const auto stopped = Clock::now();
+  stop_.stop();
+  ASSERT_EQ(request.wait_for(kGenerousWait), std::future_status::ready);
+  const auto delay = Clock::now() - stopped;
+  EXPECT_FALSE(request.get());
+  EXPECT_LT(delay, kPromptly);
+}
+
+TEST_F(RequestStopTest, EndsAHandshakeThatGetsNoAnswer) {
+  const test::SilentListener silent;
+  auto request = requestLater(silent.port(), "/hello");
+  ASSERT_TRUE(silent.waitForConnection(kGenerousWait));
+  const auto stopped = Clock::now();
+  stop_.stop();
+  ASSERT_EQ(request.wait_for(kGenerousWait), std::future_status::ready);
+  const auto delay = Clock::now() - stopped;
+  EXPECT_FALSE(request.get());
+  EXPECT_LT(delay, kPromptly);
+}
+
+TEST_F(RequestStopTest, RefusesRequestsAfterAStopUntilRearmed) {
+  stop_.stop();
+  EXPECT_FALSE(requestLater(server_.port(), "/hello").get());
+  EXPECT_EQ(server_.answered(), 0);
+
+  stop_.rearm();
+  const httplib::Result result = requestLater(server_.port(), "/hello").get();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->body, "hello");
+}
+
+TEST_F(RequestStopTest, StopRacingTheStartOfARequestStillEndsIt) {
+  // Nothing ever answers there, so only the stop can end a request; past its short queue, connects hang as well.
+  const test::SilentListener silent;
+  for (int round = 0; round < 40; ++round) {
+    stop_.rearm();
+    auto request = requestLater(silent.port(), "/hello");
+    // The stop lands anywhere from before the client exists to the handshake that gets no answer.
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 250));
+    stop_.stop();
+    ASSERT_EQ(request.wait_for(kGenerousWait), std::future_status::ready) << "round " << round;
+    EXPECT_FALSE(request.get()) << "round " << round;
+  }
+}
+
+} // namespace
+} // namespace zarn
