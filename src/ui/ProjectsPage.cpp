@@ -131,6 +131,8 @@ void drawSearchBox(ImDrawList* drawList, const ImRect& box, char (&text)[128]) {
     ImGui::PushStyleColor(colour, IM_COL32(0, 0, 0, 0));
   }
   ImGui::InputTextWithHint("##ProjectSearch", "Search", text, sizeof text);
+  // What was typed is drawn by the field from the next frame on.
+  uiThemeRequestGlyphs(text);
   const bool fieldActive = ImGui::IsItemActive();
   // Escape also ends the edit inside Dear ImGui in this very frame, so the field counts as active when it was
   // active as the frame began.
@@ -432,17 +434,17 @@ void LauncherApp::drawProjectRow(std::int32_t rowNumber, const std::vector<std::
   drawStar(drawList, starCentre, uiThemePx(kStarRadius), starColour, record.favorite);
 
   const bool exists = projectExists(record.path);
-  uiThemeRequestGlyphs(record.name);
-  uiThemeRequestGlyphs(record.path);
   drawList->PushClipRect(ImVec2(origin.x + uiThemePx(kRowTextLeft), origin.y),
                          ImVec2(origin.x + kPlatformColumn * w - uiThemePx(16), row.Max.y), true);
   ImFont* nameFont = uiThemeFont(14);
+  const std::string_view name = uiThemeText(record.name);
   drawList->AddText(nameFont, nameFont->FontSize, offset(origin, uiThemePx(kRowTextLeft), uiThemePx(8)),
-                    exists ? kNameColour : kMissingNameColour, record.name.c_str());
+                    exists ? kNameColour : kMissingNameColour, name.data(), name.data() + name.size());
   ImFont* pathFont = uiThemeFont(11.5f);
   const std::string missingPath = exists ? std::string() : record.path + kMissingSuffix;
+  const std::string_view path = uiThemePathText(exists ? record.path : missingPath);
   drawList->AddText(pathFont, pathFont->FontSize, offset(origin, uiThemePx(kRowTextLeft), uiThemePx(28)),
-                    exists ? kPathColour : kMissingPathColour, exists ? record.path.c_str() : missingPath.c_str());
+                    exists ? kPathColour : kMissingPathColour, path.data(), path.data() + path.size());
   drawList->PopClipRect();
 
   ImFont* columnFont = uiThemeFont(kHeaderFontSize);

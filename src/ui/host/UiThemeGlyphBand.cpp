@@ -1,0 +1,216 @@
+#include "ui/host/UiThemeState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+// Glyphs beyond the base ranges are drawn here, one character at a time into a band of rows below Dear ImGui's
+// own packing, instead of rebuilding the atlas: a rebuild would rasterise every glyph of every size again and copy
+// each fallback face once per size.
+namespace zarn::theme {
+namespace {
+
+/// Rows the band starts with at scale 1, enough for a few dozen characters in every size.
+constexpr int kBandRowsAtScaleOne = 128;
+/// Empty texels around each glyph, so that filtering never reaches a neighbour.
+constexpr int kGlyphPadding = 1;
+
+/// One glyph's coverage, ready to be placed.
+struct Coverage {
+  std::vector<unsigned char> bytes;
+  int width = 0;
+  int height = 0;
+  /// Where the quad goes relative to the pen on the baseline, in pixels.
+  float left = 0.0f;
+  float top = 0.0f;
+  float advance = 0.0f;
+};
+
+/// Pixels per font unit of `face` for a font of `font`'s size: fallback faces are sized by their em, the size
+/// at which their designers matched them to Latin text, so that their glyphs line up with the UI font's.
+float faceScale(const ThemeState& s, const stbtt_fontinfo& face, const ImFont& font) {
+  if (&face == &s.primary) {
+    return stbtt_ScaleForPixelHeight(&face, font.FontSize);
+  }
+  const float emPixels = s.primary.data ? stbtt_ScaleForPixelHeight(&s.primary, font.FontSize) /
+                                              stbtt_ScaleForMappingEmToPixels(&s.primary, 1.0f)
+                                        : font.FontSize;
+  return stbtt_ScaleForMappingEmToPixels(&face, emPixels);
+}
+
+Coverage rasterise(const stbtt_fontinfo& face, int glyph, float scale, int oversample) {
+  Coverage coverage;
+  int advance = 0;
+  int bearing = 0;
+  stbtt_GetGlyphHMetrics(&face, glyph, &advance, &bearing);
+  coverage.advance = static_cast<float>(advance) * scale;
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = 0;
+  int y1 = 0;
+  const auto overScale = scale * static_cast<float>(oversample);
+  stbtt_GetGlyphBitmapBoxSubpixel(&face, glyph, overScale, scale, 0.0f, 0.0f, &x0, &y0, &x1, &y1);
+  if (x1 <= x0 || y1 <= y0) {
+    return coverage;
+  }
+  // Oversampled glyphs are filtered over a few extra texels to the right, as Dear ImGui does for its own.
+  coverage.width = x1 - x0 + oversample - 1;
+  coverage.height = y1 - y0;
+  coverage.bytes.assign(static_cast<std::size_t>(coverage.width * coverage.height), 0);
+  float shiftX = 0.0f;
+  float shiftY = 0.0f;
+  stbtt_MakeGlyphBitmapSubpixelPrefilter(&face, coverage.bytes.data(), coverage.width, coverage.height,
+                                         coverage.width, overScale, scale, 0.0f, 0.0f, oversample, 1, &shiftX,
+                                         &shiftY, glyph);
+  coverage.left = static_cast<float>(x0) / static_cast<float>(oversample) + shiftX;
+  coverage.top = static_cast<float>(y0);
+  return coverage;
+}
+
+/// Makes the atlas `height` texels tall: every texture coordinate is a fraction of the height, so each is
+/// rescaled.
+void setAtlasHeight(ImFontAtlas& atlas, int height) {
+  const float ratio = static_cast<float>(atlas.TexHeight) / static_cast<float>(height);
+  for (ImFont* font : atlas.Fonts) {
+    for (ImFontGlyph& glyph : font->Glyphs) {
+      glyph.V0 *= ratio;
+      glyph.V1 *= ratio;
+    }
+  }
+  atlas.TexUvWhitePixel.y *= ratio;
+  for (ImVec4& line : atlas.TexUvLines) {
+    line.y *= ratio;
+    line.w *= ratio;
+  }
+  atlas.TexHeight = height;
+  atlas.TexUvScale.y = 1.0f / static_cast<float>(height);
+}
+
+/// Grows the band until `rows` more rows fit below its last shelf; false when the renderer's largest texture
+/// would not hold it.
+bool growBand(ThemeState& s, ImFontAtlas& atlas, int rows) {
+  const int bandRows = atlas.TexHeight - s.band.top;
+  const int height = s.band.top + std::max(bandRows * 2, s.band.shelfY + rows);
+  const int limit = s.integration ? s.integration->maxTextureSize : 0;
+  if (limit > 0 && height > limit) {
+    return false;
+  }
+  if (atlas.TexPixelsAlpha8) {
+    // Still being built: the pixels have not gone to the renderer yet.
+    const auto oldBytes = static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(atlas.TexHeight);
+    auto* pixels = static_cast<unsigned char*>(IM_ALLOC(static_cast<std::size_t>(atlas.TexWidth) * height));
+    std::memcpy(pixels, atlas.TexPixelsAlpha8, oldBytes);
+    std::memset(pixels + oldBytes, 0, static_cast<std::size_t>(atlas.TexWidth) * height - oldBytes);
+    IM_FREE(atlas.TexPixelsAlpha8);
+    atlas.TexPixelsAlpha8 = pixels;
+  } else if (s.integration && s.integration->growFontTexture) {
+    s.integration->growFontTexture(height);
+  }
+  setAtlasHeight(atlas, height);
+  return true;
+}
+
+/// A free spot of `width` x `height` texels in the band, growing it when needed; none when it cannot grow.
+std::optional<ImVec2> placeInBand(ThemeState& s, ImFontAtlas& atlas, int width, int height) {
+  GlyphBand& band = s.band;
+  if (width > atlas.TexWidth) {
+    return std::nullopt;
+  }
+  if (band.shelfX + width > atlas.TexWidth) {
+    band.shelfY += band.shelfHeight;
+    band.shelfX = 0;
+    band.shelfHeight = 0;
+  }
+  if (band.top + band.shelfY + height > atlas.TexHeight && !growBand(s, atlas, height)) {
+    return std::nullopt;
+  }
+  const ImVec2 spot(static_cast<float>(band.shelfX), static_cast<float>(band.top + band.shelfY));
+  band.shelfX += width;
+  band.shelfHeight = std::max(band.shelfHeight, height);
+  return spot;
+}
+
+void writeTexels(ThemeState& s, ImFontAtlas& atlas, int x, int y, const Coverage& coverage) {
+  if (atlas.TexPixelsAlpha8) {
+    for (int row = 0; row < coverage.height; ++row) {
+      std::memcpy(atlas.TexPixelsAlpha8 + static_cast<std::size_t>(y + row) * atlas.TexWidth + x,
+                  coverage.bytes.data() + static_cast<std::size_t>(row) * coverage.width, coverage.width);
+    }
+  } else if (s.integration && s.integration->writeFontTexture) {
+    s.integration->writeFontTexture(x, y, coverage.width, coverage.height, coverage.bytes.data());
+  }
+}
+
+/// Adds `extra`'s glyph to `font`; false when the atlas has no room left for it.
+bool addGlyph(ThemeState& s, ImFontAtlas& atlas, ImFont& font, const ExtraGlyph& extra) {
+  const stbtt_fontinfo& face =
+      extra.face == kPrimaryFace ? s.primary : s.glyphs.fallbacks[static_cast<std::size_t>(extra.face)].info;
+  const float scale = faceScale(s, face, font);
+  const Coverage coverage = rasterise(face, stbtt_FindGlyphIndex(&face, extra.codepoint), scale, s.oversample);
+  float u0 = 0.0f;
+  float v0 = 0.0f;
+  float u1 = 0.0f;
+  float v1 = 0.0f;
+  if (!coverage.bytes.empty()) {
+    const std::optional<ImVec2> spot =
+        placeInBand(s, atlas, coverage.width + kGlyphPadding, coverage.height + kGlyphPadding);
+    if (!spot) {
+      return false;
+    }
+    const int x = static_cast<int>(spot->x);
+    const int y = static_cast<int>(spot->y);
+    writeTexels(s, atlas, x, y, coverage);
+    u0 = static_cast<float>(x) * atlas.TexUvScale.x;
+    v0 = static_cast<float>(y) * atlas.TexUvScale.y;
+    u1 = static_cast<float>(x + coverage.width) * atlas.TexUvScale.x;
+    v1 = static_cast<float>(y + coverage.height) * atlas.TexUvScale.y;
+  }
+  // Placed as Dear ImGui places merged glyphs: on the font's baseline, which sits its rounded ascent down.
+  const float baseline = std::round(font.Ascent);
+  const float width = static_cast<float>(coverage.width) / static_cast<float>(s.oversample);
+  font.AddGlyph(nullptr, extra.codepoint, coverage.left, baseline + coverage.top, coverage.left + width,
+                baseline + coverage.top + static_cast<float>(coverage.height), u0, v0, u1, v1, coverage.advance);
+  return true;
+}
+
+} // namespace
+
+void addGlyphBand() {
+  ThemeState& s = state();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  s.band = GlyphBand{};
+  s.band.top = atlas.TexHeight;
+  s.band.enabled = true;
+  s.glyphs.drawn = 0;
+  const int rows = static_cast<int>(std::ceil(kBandRowsAtScaleOne * s.scale));
+  growBand(s, atlas, rows);
+}
+
+void drawExtraGlyphs() {
+  ThemeState& s = state();
+  GlyphSources& glyphs = s.glyphs;
+  if (!s.band.enabled || glyphs.drawn == glyphs.extras.size() || !ImGui::GetCurrentContext()) {
+    return;
+  }
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  for (ImFont* font : s.fonts) {
+    // The lookup tables end with a tab glyph of their own making; it is made again after the new glyphs.
+    if (!font->Glyphs.empty() && font->Glyphs.back().Codepoint == '\t') {
+      font->Glyphs.pop_back();
+    }
+  }
+  // Once the renderer's largest texture is full, the characters still to come stay missing.
+  for (; s.band.enabled && glyphs.drawn < glyphs.extras.size(); ++glyphs.drawn) {
+    const ExtraGlyph& extra = glyphs.extras[glyphs.drawn];
+    for (ImFont* font : s.fonts) {
+      s.band.enabled = s.band.enabled && addGlyph(s, atlas, *font, extra);
+    }
+  }
+  for (ImFont* font : s.fonts) {
+    font->BuildLookupTable();
+  }
+}
+
+} // namespace zarn::theme
