@@ -28,16 +28,32 @@ struct Coverage {
   float advance = 0.0f;
 };
 
-/// Pixels per font unit of `face` for a font of `font`'s size: fallback faces are sized by their em, the size
-/// at which their designers matched them to Latin text, so that their glyphs line up with the UI font's.
+/// Height of the capital H in font units; 0 when the face has none.
+int capitalHeight(const stbtt_fontinfo& face) {
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = 0;
+  int y1 = 0;
+  return stbtt_GetCodepointBox(&face, 'H', &x0, &y0, &x1, &y1) ? y1 : 0;
+}
+
+/// Pixels per font unit of `face` for a font of `font`'s size. Fallback faces are sized so that their capitals
+/// stand as tall as the UI font's, which lines their own scripts up with Latin text as their designers matched
+/// them; a face without capitals is sized by its em.
 float faceScale(const ThemeState& s, const stbtt_fontinfo& face, const ImFont& font) {
   if (&face == &s.primary) {
     return stbtt_ScaleForPixelHeight(&face, font.FontSize);
   }
-  const float emPixels = s.primary.data ? stbtt_ScaleForPixelHeight(&s.primary, font.FontSize) /
-                                              stbtt_ScaleForMappingEmToPixels(&s.primary, 1.0f)
-                                        : font.FontSize;
-  return stbtt_ScaleForMappingEmToPixels(&face, emPixels);
+  if (!s.primary.data) {
+    return stbtt_ScaleForMappingEmToPixels(&face, font.FontSize);
+  }
+  const float primaryScale = stbtt_ScaleForPixelHeight(&s.primary, font.FontSize);
+  const int faceCapital = capitalHeight(face);
+  const int primaryCapital = capitalHeight(s.primary);
+  if (faceCapital > 0 && primaryCapital > 0) {
+    return primaryScale * static_cast<float>(primaryCapital) / static_cast<float>(faceCapital);
+  }
+  return stbtt_ScaleForMappingEmToPixels(&face, primaryScale / stbtt_ScaleForMappingEmToPixels(&s.primary, 1.0f));
 }
 
 Coverage rasterise(const stbtt_fontinfo& face, int glyph, float scale, int oversample) {
