@@ -22,6 +22,7 @@ constexpr float kAddFromDiskWidth = 148.0f;
 constexpr float kSearchWidth = 210.0f;
 constexpr float kSearchRadius = 6.0f;
 constexpr float kSearchFieldInset = 30.0f;
+constexpr float kSearchFieldMargin = 2.0f;
 constexpr ImU32 kSearchFill = 0xFF141414;
 constexpr ImU32 kMagnifierColour = 0xFF828282;
 constexpr ImU32 kClearCrossHovered = 0xFFDCDCDC;
@@ -122,9 +123,13 @@ void drawSearchBox(ImDrawList* drawList, const ImRect& box, char (&text)[128]) {
 
   ImFont* font = uiThemeFont(13);
   ImGui::PushFont(font);
-  ImGui::SetCursorScreenPos(offset(box.Min, uiThemePx(kSearchFieldInset), 0.0f));
-  ImGui::PushItemWidth(uiThemePx(textPresent ? kSearchWidth - 52.0f : kSearchWidth - 38.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, (uiThemePx(kToolbarHeight) - font->FontSize) / 2.0f));
+  // The field reaches a little left of its text: it clips what it draws to its frame, and a glyph's picture may
+  // start a fraction of a pixel left of the pen.
+  const float margin = uiThemePx(kSearchFieldMargin);
+  ImGui::SetCursorScreenPos(offset(box.Min, uiThemePx(kSearchFieldInset) - margin, 0.0f));
+  ImGui::PushItemWidth(uiThemePx(textPresent ? kSearchWidth - 52.0f : kSearchWidth - 38.0f) + margin);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(margin, (uiThemePx(kToolbarHeight) - font->FontSize) / 2.0f));
   constexpr ImGuiCol kTransparentColours[] = {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive,
                                               ImGuiCol_Border};
   for (const ImGuiCol colour : kTransparentColours) {

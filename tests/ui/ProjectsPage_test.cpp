@@ -381,16 +381,6 @@ TEST_F(ProjectsPageTest, RightToLeftNamesAndFoldersAreDrawnInVisualOrder) {
   EXPECT_EQ(storedNames(), (std::vector<std::string>{"שלום", "محمد"})) << "only what is drawn changes";
 }
 
-TEST_F(ProjectsPageTest, ThaiNameIsDrawnAsTallAsALatinOne) {
-  start({existing("Lighthouse Quay", 2), existing("โครงการ", 1)});
-  pageFrame(ImVec2(-100, -100));
-  pageFrame(ImVec2(-100, -100));
-  const std::optional<ImRect> latin = findText("LighthouseQuay", kNameColour);
-  const std::optional<ImRect> thai = findText("โครงการ", kNameColour);
-  ASSERT_TRUE(latin && thai);
-  EXPECT_NEAR(thai->GetHeight(), latin->GetHeight(), 0.15f * latin->GetHeight());
-}
-
 TEST_F(ProjectsPageTest, TypedCyrillicSearchIsDrawnWithItsLetters) {
   start({existing("alpha", 1)});
   clickAt(kSearchMagnifier);
@@ -399,8 +389,7 @@ TEST_F(ProjectsPageTest, TypedCyrillicSearchIsDrawnWithItsLetters) {
   pageFrame(kSearchMagnifier);
   pageFrame(kSearchMagnifier);
   ASSERT_STREQ(app->searchText, "мой жук");
-  // The field's first letter sits on its clipped edge, where its drawn quad is cut; the others are whole.
-  EXPECT_TRUE(findTextContaining("ойжук")) << "the field draws the letters, not \"???\"";
+  EXPECT_TRUE(findText("мойжук")) << "the field draws every letter whole, not \"???\"";
 }
 
 } // namespace

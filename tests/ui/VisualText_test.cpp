@@ -38,6 +38,7 @@ TEST(VisualPathOrderTest, FoldersKeepTheirOrderAndHebrewNamesReadRightToLeft) {
   EXPECT_EQ(visualPathOrder("/home/שלום/עולם/src"), "/home/םולש/םלוע/src");
   EXPECT_EQ(visualPathOrder("/home/dan/Projects/Game"), "/home/dan/Projects/Game");
   EXPECT_EQ(visualPathOrder("/home/dan/שלום 2/"), "/home/dan/2 םולש/");
+  EXPECT_EQ(visualPathOrder("/p/שלום/שלום.telvorproj"), "/p/םולש/םולש.telvorproj") << "the extension stays right";
 }
 
 TEST(NeedsVisualOrderTest, OnlyRightToLeftCharactersNeedIt) {

@@ -19,6 +19,10 @@ bool continuationIn(std::string_view text, std::size_t i, unsigned char low, uns
   return next >= low && next <= high;
 }
 
+/// `text` in visual order within a paragraph of `direction` (`FRIBIDI_PAR_ON`: that of its first strong
+/// character).
+std::string visualOrderIn(std::string_view text, FriBidiParType direction);
+
 } // namespace
 
 bool needsVisualOrder(std::string_view text) {
@@ -47,7 +51,27 @@ bool needsVisualOrder(std::string_view text) {
   return false;
 }
 
-std::string visualOrder(std::string_view text) {
+std::string visualOrder(std::string_view text) { return visualOrderIn(text, FRIBIDI_PAR_ON); }
+
+std::string visualPathOrder(std::string_view path) {
+  std::string visual;
+  visual.reserve(path.size());
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t separator = path.find(kFolderSeparator, start);
+    // A path reads left to right, so a file name keeps its extension on the right.
+    visual += visualOrderIn(path.substr(start, separator - start), FRIBIDI_PAR_LTR);
+    if (separator == std::string_view::npos) {
+      return visual;
+    }
+    visual += kFolderSeparator;
+    start = separator + 1;
+  }
+}
+
+namespace {
+
+std::string visualOrderIn(std::string_view text, FriBidiParType direction) {
   if (!needsVisualOrder(text)) {
     return std::string(text);
   }
@@ -62,7 +86,6 @@ std::string visualOrder(std::string_view text) {
   std::vector<FriBidiArabicProp> joining(static_cast<std::size_t>(length));
   fribidi_get_bidi_types(characters.data(), length, types.data());
   fribidi_get_bracket_types(characters.data(), length, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_ON;
   if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) == 0) {
     return std::string(text);
   }
@@ -89,19 +112,6 @@ std::string visualOrder(std::string_view text) {
   return visual;
 }
 
-std::string visualPathOrder(std::string_view path) {
-  std::string visual;
-  visual.reserve(path.size());
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t separator = path.find(kFolderSeparator, start);
-    visual += visualOrder(path.substr(start, separator - start));
-    if (separator == std::string_view::npos) {
-      return visual;
-    }
-    visual += kFolderSeparator;
-    start = separator + 1;
-  }
-}
+} // namespace
 
 } // namespace zarn
