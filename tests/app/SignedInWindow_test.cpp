@@ -54,7 +54,11 @@ class SignedInWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(xvfb.start(error)) << error;
+    // A screen that holds the whole window at its scale.
+    ASSERT_TRUE(xvfb.start(error, 1400 * displayScale, 900 * displayScale)) << error;
+    if (displayScale > 1) {
+      X11Client(xvfb.display()).setDisplayScale(displayScale);
+    }
     ASSERT_TRUE(devtls::createThrowawayCa(temp / "ca", tls, error)) << error;
     environment.set("DISPLAY", xvfb.display());
     environment.set("SSL_CERT_FILE", tls.caCertificate.string());
@@ -147,6 +151,8 @@ protected:
     projects.push_back(project);
   }
 
+  /// The display scale (Xft.dpi in units of 96) the window starts at.
+  int displayScale = 1;
   test::TempDir temp;
   ProjectList projects;
   /// Drawn over the application in every frame when set.
@@ -298,7 +304,16 @@ TEST_F(ScriptsWindowTest, RightToLeftNamesReadInVisualOrderWithArabicLettersJoin
   EXPECT_TRUE(inkWithin(*image, *test::findText(hebrew))) << "the glyphs reach the screen";
 }
 
-TEST_F(ScriptsWindowTest, ThaiRowIsDrawnAsTallAsALatinRow) {
+/// As `ScriptsWindowTest` at display scales 1 and 2.
+class ScriptsScaleWindowTest : public ScriptsWindowTest, public ::testing::WithParamInterface<int> {
+protected:
+  void SetUp() override {
+    displayScale = GetParam();
+    ScriptsWindowTest::SetUp();
+  }
+};
+
+TEST_P(ScriptsScaleWindowTest, ThaiRowIsDrawnAsTallAsALatinRow) {
   X11Client x(xvfb.display());
   ASSERT_TRUE(x.connected());
   const unsigned long window = showLines(x, {"LighthouseQuay", "โครงการ"});
@@ -310,6 +325,8 @@ TEST_F(ScriptsWindowTest, ThaiRowIsDrawnAsTallAsALatinRow) {
   ASSERT_TRUE(latin && thai);
   EXPECT_NEAR(thai->GetHeight(), latin->GetHeight(), 0.15f * latin->GetHeight());
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScriptsScaleWindowTest, ::testing::Values(1, 2));
 
 TEST_F(ScriptsWindowTest, CyrillicTypedIntoTheSearchIsDrawnWithItsLetters) {
   X11Client x(xvfb.display());
