@@ -12,8 +12,13 @@
 namespace zarn::theme {
 namespace {
 
-/// Rows the band starts with at scale 1, enough for a few dozen characters in every size.
-constexpr int kBandRowsAtScaleOne = 128;
+/// Characters the band has room for when the atlas is built: a few, for the odd accented name.
+constexpr int kCharactersAtStart = 8;
+/// Characters a full band makes room for at once: growing replaces the whole texture, which costs the frame
+/// tens of milliseconds, so a script's first names bring room for many more of its characters.
+constexpr int kCharactersPerGrowth = 128;
+/// Shelves hold glyphs of every size side by side, so part of each stays empty.
+constexpr float kShelfWaste = 1.5f;
 /// Empty texels around each glyph, so that filtering never reaches a neighbour.
 constexpr int kGlyphPadding = 1;
 
@@ -104,27 +109,45 @@ void setAtlasHeight(ImFontAtlas& atlas, int height) {
   atlas.TexUvScale.y = 1.0f / static_cast<float>(height);
 }
 
-/// Grows the band until `rows` more rows fit below its last shelf; false when the renderer's largest texture
-/// would not hold it.
+/// Makes the atlas that is still being built (its pixels not yet with the renderer) `height` texels tall.
+void resizePixels(ImFontAtlas& atlas, int height) {
+  const auto oldBytes = static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(atlas.TexHeight);
+  const auto newBytes = static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(height);
+  auto* pixels = static_cast<unsigned char*>(IM_ALLOC(newBytes));
+  std::memcpy(pixels, atlas.TexPixelsAlpha8, oldBytes);
+  std::memset(pixels + oldBytes, 0, newBytes - oldBytes);
+  IM_FREE(atlas.TexPixelsAlpha8);
+  atlas.TexPixelsAlpha8 = pixels;
+  setAtlasHeight(atlas, height);
+}
+
+/// Rows of the band that `characters` more characters take in every size, about.
+int rowsFor(const ThemeState& s, const ImFontAtlas& atlas, int characters) {
+  float texels = 0.0f;
+  for (const ImFont* font : s.fonts) {
+    const float side = std::ceil(font->FontSize) + kGlyphPadding;
+    texels += side * (side * static_cast<float>(s.oversample));
+  }
+  return static_cast<int>(std::ceil(kShelfWaste * texels * static_cast<float>(characters) /
+                                    static_cast<float>(atlas.TexWidth)));
+}
+
+/// Grows the band so that `rows` more rows fit below its last shelf, with room for many characters after them;
+/// false when the renderer's largest texture would not hold it.
 bool growBand(ThemeState& s, ImFontAtlas& atlas, int rows) {
   const int bandRows = atlas.TexHeight - s.band.top;
-  const int height = s.band.top + std::max(bandRows * 2, s.band.shelfY + rows);
+  const int height =
+      s.band.top + std::max(bandRows * 2, s.band.shelfY + rows + rowsFor(s, atlas, kCharactersPerGrowth));
   const int limit = s.integration ? s.integration->maxTextureSize : 0;
   if (limit > 0 && height > limit) {
     return false;
   }
   if (atlas.TexPixelsAlpha8) {
-    // Still being built: the pixels have not gone to the renderer yet.
-    const auto oldBytes = static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(atlas.TexHeight);
-    auto* pixels = static_cast<unsigned char*>(IM_ALLOC(static_cast<std::size_t>(atlas.TexWidth) * height));
-    std::memcpy(pixels, atlas.TexPixelsAlpha8, oldBytes);
-    std::memset(pixels + oldBytes, 0, static_cast<std::size_t>(atlas.TexWidth) * height - oldBytes);
-    IM_FREE(atlas.TexPixelsAlpha8);
-    atlas.TexPixelsAlpha8 = pixels;
+    resizePixels(atlas, height);
   } else if (s.integration && s.integration->growFontTexture) {
     s.integration->growFontTexture(height);
+    setAtlasHeight(atlas, height);
   }
-  setAtlasHeight(atlas, height);
   return true;
 }
 
@@ -200,8 +223,12 @@ void addGlyphBand() {
   s.band.top = atlas.TexHeight;
   s.band.enabled = true;
   s.glyphs.drawn = 0;
-  const int rows = static_cast<int>(std::ceil(kBandRowsAtScaleOne * s.scale));
-  growBand(s, atlas, rows);
+  const int characters = static_cast<int>(s.glyphs.extras.size()) + kCharactersAtStart;
+  const int height = atlas.TexHeight + rowsFor(s, atlas, characters);
+  const int limit = s.integration ? s.integration->maxTextureSize : 0;
+  if (limit <= 0 || height <= limit) {
+    resizePixels(atlas, height);
+  }
 }
 
 void drawExtraGlyphs() {
