@@ -304,10 +304,10 @@ void LauncherApp::drawProjectsPage() {
     const ImVec2 bannerMax(right - uiThemePx(24), y + uiThemePx(kBannerHeight));
     drawList->AddRectFilled(bannerMin, bannerMax, kBannerFill, uiThemePx(6));
     drawList->AddRect(bannerMin, bannerMax, kBannerBorder, uiThemePx(6), ImDrawFlags_RoundCornersAll, 1.0f);
-    uiThemeRequestGlyphs(statusBanner);
     ImFont* font = uiThemeFont(12);
+    const std::string_view banner = uiThemeText(statusBanner);
     drawList->AddText(font, font->FontSize, offset(bannerMin, uiThemePx(12), uiThemePx(8)), kBannerText,
-                      statusBanner.c_str());
+                      banner.data(), banner.data() + banner.size());
     y += uiThemePx(kBannerAdvance);
   }
 
