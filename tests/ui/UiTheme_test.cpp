@@ -89,6 +89,14 @@ TEST(ThemeTest, CharactersAreNotInTheFontsBeforeTheyAreAskedFor) {
   EXPECT_NE(uiThemeFont(14.0f)->FindGlyphNoFallback(cjk), nullptr);
 }
 
+TEST(ThemeTest, NewCharactersAskForTheNextFrameAtOnce) {
+  HeadlessUi ui;
+  ui.frame([] { uiThemeRequestGlyphs("Ada 王"); });
+  EXPECT_TRUE(ui.integration.frameRequested) << "the next frame draws the new glyph, idle window or not";
+  ui.frame([] { uiThemeRequestGlyphs("Ada 王"); });
+  EXPECT_FALSE(ui.integration.frameRequested) << "characters already there ask for nothing";
+}
+
 class ThemeScaleTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ThemeScaleTest, EverySizeFitsTheSoftwareRenderersLargestTexture) {
