@@ -136,18 +136,24 @@ int rowsFor(const ThemeState& s, const ImFontAtlas& atlas, int characters) {
 /// false when the renderer's largest texture would not hold it.
 bool growBand(ThemeState& s, ImFontAtlas& atlas, int rows) {
   const int bandRows = atlas.TexHeight - s.band.top;
-  const int height =
-      s.band.top + std::max(bandRows * 2, s.band.shelfY + rows + rowsFor(s, atlas, kCharactersPerGrowth));
+  const int needed = s.band.top + s.band.shelfY + rows;
+  int height = std::max(s.band.top + bandRows * 2, needed + rowsFor(s, atlas, kCharactersPerGrowth));
+  // Near the renderer's limit the band takes what is left.
   const int limit = s.integration ? s.integration->maxTextureSize : 0;
-  if (limit > 0 && height > limit) {
+  if (limit > 0) {
+    height = std::min(height, limit);
+  }
+  if (height < needed) {
     return false;
   }
   if (atlas.TexPixelsAlpha8) {
     resizePixels(atlas, height);
-  } else if (s.integration && s.integration->growFontTexture) {
-    s.integration->growFontTexture(height);
-    setAtlasHeight(atlas, height);
+    return true;
   }
+  if (s.integration && s.integration->growFontTexture) {
+    s.integration->growFontTexture(height);
+  }
+  setAtlasHeight(atlas, height);
   return true;
 }
 
