@@ -36,6 +36,8 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kMemoryAimMiB = 12.0;
 constexpr double kStallAimMs = 50.0;
 constexpr int kNewCharacters = 40;
+/// How far to type on for the frame in which the glyph band grows.
+constexpr int kGrowthSearchCharacters = 2000;
 constexpr auto kBound = 60s;
 /// Frames drawn once the names are on screen, before memory is read: every glyph asked for is in by then.
 constexpr int kSettleFrames = 30;
@@ -192,6 +194,19 @@ int runWindow(int scale, bool cjk, const fs::path& results) {
         out << ' ' << frameSeconds * 1000.0 << ' ' << glyphSeconds * 1000.0 << ' ' << drawn;
       }
     }
+    // On, a character a frame, until the band is full and grows: the one frame that pays for the room.
+    out << "\ngrowth";
+    const int height = ImGui::GetIO().Fonts->TexHeight;
+    for (int k = kNewCharacters; k < kGrowthSearchCharacters; ++k) {
+      std::strcpy(app.searchText, newIdeograph(k).c_str());
+      const auto start = std::chrono::steady_clock::now();
+      frame();
+      const double frameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (ImGui::GetIO().Fonts->TexHeight != height) {
+        out << ' ' << k + 1 << ' ' << frameSeconds * 1000.0 << ' ' << glyphSeconds * 1000.0;
+        break;
+      }
+    }
   }
   out << '\n';
   out.close();
@@ -206,6 +221,10 @@ struct Figures {
   std::vector<double> frameMs;
   std::vector<double> glyphMs;
   int drawnNext = 0;
+  /// The frame in which the band grew: how many characters had been typed, its time and its glyph part.
+  int growthAfter = -1;
+  double growthFrameMs = 0.0;
+  double growthGlyphMs = 0.0;
 };
 
 /// Runs one window in a process of its own.
@@ -220,15 +239,22 @@ Figures measured(int scale, bool cjk) {
     return figures;
   }
   std::ifstream in(results);
-  in >> figures.memory;
+  std::string line;
+  std::getline(in, line);
+  std::istringstream typed(line);
+  typed >> figures.memory;
   double frameMs = 0.0;
   double glyphMs = 0.0;
   int drawn = 0;
-  while (in >> frameMs >> glyphMs >> drawn) {
+  while (typed >> frameMs >> glyphMs >> drawn) {
     figures.frameMs.push_back(frameMs);
     figures.glyphMs.push_back(glyphMs);
     figures.drawnNext += drawn;
   }
+  std::getline(in, line);
+  std::istringstream growth(line);
+  std::string label;
+  growth >> label >> figures.growthAfter >> figures.growthFrameMs >> figures.growthGlyphMs;
   fs::remove(results);
   return figures;
 }
@@ -264,6 +290,11 @@ int main(int argc, char** argv) {
     std::printf("  scale %d: glyph drawn in the frame right after it was asked for: %d of %zu   %s\n", scale,
                 cjk.drawnNext, cjk.frameMs.size(),
                 verdict(cjk.drawnNext == static_cast<int>(cjk.frameMs.size())));
+    if (cjk.growthAfter > 0) {
+      std::printf("  scale %d: typing on, the glyph band grew at new character %d: that frame %5.1f ms, of which the"
+                  " glyph %5.1f ms\n",
+                  scale, cjk.growthAfter, cjk.growthFrameMs, cjk.growthGlyphMs);
+    }
   }
   return 0;
 }
