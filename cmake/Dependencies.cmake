@@ -15,3 +15,5 @@ add_library(zarn_rapidjson INTERFACE)
 target_include_directories(zarn_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR})
 # Finding a system font for characters the UI font lacks.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Right-to-left text drawn in visual order, Arabic letters joined.
+pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)

@@ -12,6 +12,7 @@ packages=(
   # Glyphs beyond the UI font's scripts, found through fontconfig: Arabic and Hebrew (DejaVu), Chinese, Japanese
   # and Korean (WenQuanYi Zen Hei), Thai (Garuda).
   libfontconfig-dev fontconfig fonts-dejavu-core fonts-wqy-zenhei fonts-tlwg-garuda-ttf
+  libfribidi-dev # right-to-left text in visual order with Arabic letters joined
 )
 
 missing=()

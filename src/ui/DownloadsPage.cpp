@@ -46,11 +46,12 @@ StatusBadge badgeFor(DownloadStatus status) {
   return {"Downloading", UiThemeBadgeStatus::Busy};
 }
 
-/// The package's size, or that it is gone, then its path.
+/// The package's size, or that it is gone, then its path as drawn.
 std::string fileInfo(const std::string& filePath) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(filePath, ec);
-  return (ec ? std::string(kRemovedFromDisk) : formatByteSize(static_cast<std::int64_t>(size))) + " - " + filePath;
+  return (ec ? std::string(kRemovedFromDisk) : formatByteSize(static_cast<std::int64_t>(size))) + " - " +
+         std::string(uiThemePathText(filePath));
 }
 
 std::vector<DownloadEntry> downloadsOf(const EditorUpdateManager* manager) {
@@ -108,8 +109,7 @@ void LauncherApp::drawDownloadRow(std::int32_t index) {
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   drawInstallPanel(drawList, ImRect(ImVec2(x, y), ImVec2(x + w, y + uiThemePx(kRowHeight))));
   const std::string heading = kHeadingPrefix + entry.version;
-  uiThemeRequestGlyphs(heading);
-  drawPanelText(drawList, 14, ImVec2(x + uiThemePx(16), y + uiThemePx(12)), kHeadingColour, heading);
+  drawPanelText(drawList, 14, ImVec2(x + uiThemePx(16), y + uiThemePx(12)), kHeadingColour, uiThemeText(heading));
   const StatusBadge badge = badgeFor(entry.status);
   uiThemeBadge("dl_badge", drawList, ImVec2(x + uiThemePx(16), y + uiThemePx(36)), badge.text, badge.status);
 
@@ -124,7 +124,6 @@ void LauncherApp::drawDownloadRow(std::int32_t index) {
     }
   } else {
     const std::string info = fileInfo(entry.filePath);
-    uiThemeRequestGlyphs(info);
     drawPanelText(drawList, 12, ImVec2(x + uiThemePx(kDetailLeft), y + uiThemePx(26)), kFileInfoColour, info);
     const ImVec2 buttonSize(uiThemePx(65), uiThemePx(kButtonHeight));
     if (entry.status == DownloadStatus::Failed &&

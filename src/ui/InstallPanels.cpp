@@ -23,9 +23,9 @@ std::string progressText(std::uint64_t downloaded, std::uint64_t total) {
 
 } // namespace
 
-void drawPanelText(ImDrawList* drawList, float fontSize, ImVec2 at, ImU32 colour, const std::string& text) {
+void drawPanelText(ImDrawList* drawList, float fontSize, ImVec2 at, ImU32 colour, std::string_view text) {
   ImFont* font = uiThemeFont(fontSize);
-  drawList->AddText(font, font->FontSize, at, colour, text.c_str());
+  drawList->AddText(font, font->FontSize, at, colour, text.data(), text.data() + text.size());
 }
 
 void drawInstallPanel(ImDrawList* drawList, const ImRect& rect) {

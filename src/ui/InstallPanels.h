@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Pieces that the Installs card and the Downloads rows draw alike.
 namespace zarn {
@@ -18,7 +19,7 @@ struct StatusBadge {
 };
 
 /// One line of `text` in the theme font of `fontSize`.
-void drawPanelText(ImDrawList* drawList, float fontSize, ImVec2 at, ImU32 colour, const std::string& text);
+void drawPanelText(ImDrawList* drawList, float fontSize, ImVec2 at, ImU32 colour, std::string_view text);
 
 /// The rounded, outlined panel behind the Installs card and each Downloads row.
 void drawInstallPanel(ImDrawList* drawList, const ImRect& rect);

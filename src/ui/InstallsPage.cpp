@@ -70,9 +70,8 @@ void LauncherApp::drawInstallsPage() {
 
   const std::string version = updateManager->installedVersion();
   const std::string title = version.empty() ? kEditorTitle : kVersionTitlePrefix + version;
-  uiThemeRequestGlyphs(title);
   drawDriveIcon(drawList, ImVec2(cx + uiThemePx(20), cy + uiThemePx(22)), uiThemePx(22), kDriveIconColour);
-  drawPanelText(drawList, 16, ImVec2(cx + uiThemePx(kTextLeft), cy + uiThemePx(16)), kTitleColour, title);
+  drawPanelText(drawList, 16, ImVec2(cx + uiThemePx(kTextLeft), cy + uiThemePx(16)), kTitleColour, uiThemeText(title));
 
   // One reading of the manager for the whole frame.
   const EditorUpdateState state = updateManager->state();
@@ -91,12 +90,10 @@ void LauncherApp::drawInstallsPage() {
   if (executable.empty()) {
     drawPanelText(drawList, 12, locationAt, kNoInstallationColour, kNoInstallation);
   } else {
-    uiThemeRequestGlyphs(executable);
-    drawPanelText(drawList, 12, locationAt, kLocationColour, kLocationPrefix + executable);
+    drawPanelText(drawList, 12, locationAt, kLocationColour, kLocationPrefix + std::string(uiThemePathText(executable)));
   }
-  uiThemeRequestGlyphs(message);
   drawPanelText(drawList, 12, ImVec2(cx + uiThemePx(kTextLeft), cy + uiThemePx(66)), kMessageColour,
-                message.empty() ? std::string(kChannelPrefix) + kDefaultPlatformLabel : message);
+                message.empty() ? std::string(kChannelPrefix) + kDefaultPlatformLabel : uiThemeText(message));
 
   // The one action that fits the state.
   const float a = cy + uiThemePx(kCardHeight - kActionRowFromBottom);

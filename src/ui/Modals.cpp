@@ -5,6 +5,7 @@
 #include "ui/host/UiTheme.h"
 
 #include <string>
+#include <string_view>
 
 namespace zarn {
 
@@ -41,6 +42,9 @@ bool sizedButton(const char* label, float width) {
   return ImGui::Button(label, ImVec2(uiThemePx(width), 0.0f));
 }
 
+/// A line of text in the layout, already in its drawn form.
+void textAsDrawn(std::string_view drawn) { ImGui::TextUnformatted(drawn.data(), drawn.data() + drawn.size()); }
+
 /// Centres the next popup on the whole viewport as it begins to show; afterwards it stays where it is.
 void centreNextPopup() {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -58,10 +62,6 @@ void LauncherApp::drawModals() {
   }
   centreNextPopup();
   if (ImGui::BeginPopupModal(kNewProjectPopup, nullptr, kModalFlags)) {
-    const std::string preview = std::string(newProjectLocation) + "/" + newProjectName;
-    uiThemeRequestGlyphs(preview);
-    uiThemeRequestGlyphs(newProjectError);
-
     // The description is drawn beside the layout, so the space it takes is reserved by hand.
     uiThemeTextWrapped(ImGui::GetWindowDrawList(), uiThemeFont(kDescriptionFontSize), ImGui::GetCursorScreenPos(),
                        uiThemeMutedForeground(), kDescription, uiThemePx(kDescriptionWrapWidth),
@@ -83,10 +83,14 @@ void LauncherApp::drawModals() {
     }
 
     verticalSpace(kPreviewGap);
-    ImGui::TextDisabled("%s", preview.c_str());
+    // Read after the fields, so that what was just typed asks for its glyphs in this frame.
+    const std::string preview = std::string(newProjectLocation) + "/" + newProjectName;
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    textAsDrawn(uiThemePathText(preview));
+    ImGui::PopStyleColor();
     if (!newProjectError.empty()) {
       ImGui::PushStyleColor(ImGuiCol_Text, uiThemeDestructive());
-      ImGui::TextUnformatted(newProjectError.c_str());
+      textAsDrawn(uiThemeText(newProjectError));
       ImGui::PopStyleColor();
     }
 
@@ -106,8 +110,7 @@ void LauncherApp::drawModals() {
   }
   centreNextPopup();
   if (ImGui::BeginPopupModal(kOpenErrorPopup, nullptr, kModalFlags)) {
-    uiThemeRequestGlyphs(openErrorText);
-    ImGui::TextUnformatted(openErrorText.c_str());
+    textAsDrawn(uiThemeText(openErrorText));
     verticalSpace(kButtonRowGap);
     if (sizedButton("OK", kOkButtonWidth)) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();

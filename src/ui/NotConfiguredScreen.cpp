@@ -26,9 +26,8 @@ void LauncherApp::drawNotConfiguredScreen() {
   const float textWidth = width - uiThemePx(56);
   uiThemeTextTracked(drawList, uiThemeFont(20), ImVec2(left, card.Min.y + uiThemePx(24)), uiThemeForeground(),
                      kTitle, kTitleTracking);
-  uiThemeRequestGlyphs(config->message);
   uiThemeTextWrapped(drawList, uiThemeFont(14), ImVec2(left, card.Min.y + uiThemePx(64)), uiThemeMutedForeground(),
-                     config->message, textWidth, kTabWidth);
+                     uiThemeText(config->message), textWidth, kTabWidth);
   uiThemeTextWrapped(drawList, uiThemeFont(12), ImVec2(left, card.Max.y - uiThemePx(56)), uiThemeMutedForeground(),
                      kFooter, textWidth, kTabWidth);
 }

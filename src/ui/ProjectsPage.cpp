@@ -22,6 +22,7 @@ constexpr float kAddFromDiskWidth = 148.0f;
 constexpr float kSearchWidth = 210.0f;
 constexpr float kSearchRadius = 6.0f;
 constexpr float kSearchFieldInset = 30.0f;
+constexpr float kSearchFieldMargin = 2.0f;
 constexpr ImU32 kSearchFill = 0xFF141414;
 constexpr ImU32 kMagnifierColour = 0xFF828282;
 constexpr ImU32 kClearCrossHovered = 0xFFDCDCDC;
@@ -122,15 +123,21 @@ void drawSearchBox(ImDrawList* drawList, const ImRect& box, char (&text)[128]) {
 
   ImFont* font = uiThemeFont(13);
   ImGui::PushFont(font);
-  ImGui::SetCursorScreenPos(offset(box.Min, uiThemePx(kSearchFieldInset), 0.0f));
-  ImGui::PushItemWidth(uiThemePx(textPresent ? kSearchWidth - 52.0f : kSearchWidth - 38.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, (uiThemePx(kToolbarHeight) - font->FontSize) / 2.0f));
+  // The field reaches a little left of its text: it clips what it draws to its frame, and a glyph's picture may
+  // start a fraction of a pixel left of the pen.
+  const float margin = uiThemePx(kSearchFieldMargin);
+  ImGui::SetCursorScreenPos(offset(box.Min, uiThemePx(kSearchFieldInset) - margin, 0.0f));
+  ImGui::PushItemWidth(uiThemePx(textPresent ? kSearchWidth - 52.0f : kSearchWidth - 38.0f) + margin);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(margin, (uiThemePx(kToolbarHeight) - font->FontSize) / 2.0f));
   constexpr ImGuiCol kTransparentColours[] = {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive,
                                               ImGuiCol_Border};
   for (const ImGuiCol colour : kTransparentColours) {
     ImGui::PushStyleColor(colour, IM_COL32(0, 0, 0, 0));
   }
   ImGui::InputTextWithHint("##ProjectSearch", "Search", text, sizeof text);
+  // What was typed is drawn by the field from the next frame on.
+  uiThemeRequestGlyphs(text);
   const bool fieldActive = ImGui::IsItemActive();
   // Escape also ends the edit inside Dear ImGui in this very frame, so the field counts as active when it was
   // active as the frame began.
@@ -297,10 +304,10 @@ void LauncherApp::drawProjectsPage() {
     const ImVec2 bannerMax(right - uiThemePx(24), y + uiThemePx(kBannerHeight));
     drawList->AddRectFilled(bannerMin, bannerMax, kBannerFill, uiThemePx(6));
     drawList->AddRect(bannerMin, bannerMax, kBannerBorder, uiThemePx(6), ImDrawFlags_RoundCornersAll, 1.0f);
-    uiThemeRequestGlyphs(statusBanner);
     ImFont* font = uiThemeFont(12);
+    const std::string_view banner = uiThemeText(statusBanner);
     drawList->AddText(font, font->FontSize, offset(bannerMin, uiThemePx(12), uiThemePx(8)), kBannerText,
-                      statusBanner.c_str());
+                      banner.data(), banner.data() + banner.size());
     y += uiThemePx(kBannerAdvance);
   }
 
@@ -432,17 +439,17 @@ void LauncherApp::drawProjectRow(std::int32_t rowNumber, const std::vector<std::
   drawStar(drawList, starCentre, uiThemePx(kStarRadius), starColour, record.favorite);
 
   const bool exists = projectExists(record.path);
-  uiThemeRequestGlyphs(record.name);
-  uiThemeRequestGlyphs(record.path);
   drawList->PushClipRect(ImVec2(origin.x + uiThemePx(kRowTextLeft), origin.y),
                          ImVec2(origin.x + kPlatformColumn * w - uiThemePx(16), row.Max.y), true);
   ImFont* nameFont = uiThemeFont(14);
+  const std::string_view name = uiThemeText(record.name);
   drawList->AddText(nameFont, nameFont->FontSize, offset(origin, uiThemePx(kRowTextLeft), uiThemePx(8)),
-                    exists ? kNameColour : kMissingNameColour, record.name.c_str());
+                    exists ? kNameColour : kMissingNameColour, name.data(), name.data() + name.size());
   ImFont* pathFont = uiThemeFont(11.5f);
   const std::string missingPath = exists ? std::string() : record.path + kMissingSuffix;
+  const std::string_view path = uiThemePathText(exists ? record.path : missingPath);
   drawList->AddText(pathFont, pathFont->FontSize, offset(origin, uiThemePx(kRowTextLeft), uiThemePx(28)),
-                    exists ? kPathColour : kMissingPathColour, exists ? record.path.c_str() : missingPath.c_str());
+                    exists ? kPathColour : kMissingPathColour, path.data(), path.data() + path.size());
   drawList->PopClipRect();
 
   ImFont* columnFont = uiThemeFont(kHeaderFontSize);

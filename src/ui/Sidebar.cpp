@@ -91,8 +91,8 @@ void LauncherApp::drawSidebar() {
   const std::string name = named ? signIn->userName : kDefaultName;
   const std::string email = named ? signIn->userEmail : "";
   const std::string initials = nameInitials(name);
-  uiThemeRequestGlyphs(name);
-  uiThemeRequestGlyphs(email);
+  const std::string_view drawnName = uiThemeText(name);
+  const std::string_view drawnEmail = uiThemeText(email);
 
   const ImVec2 avatar(card.Min.x + uiThemePx(22), card.Min.y + uiThemePx(24));
   drawList->AddCircleFilled(avatar, uiThemePx(13), kAvatarFill);
@@ -106,10 +106,11 @@ void LauncherApp::drawSidebar() {
                          ImVec2(card.Max.x - uiThemePx(8), card.Min.y + uiThemePx(48)), true);
   ImFont* nameFont = uiThemeFont(13);
   drawList->AddText(nameFont, nameFont->FontSize, ImVec2(card.Min.x + uiThemePx(42), card.Min.y + uiThemePx(10)),
-                    kNameColour, name.c_str());
+                    kNameColour, drawnName.data(), drawnName.data() + drawnName.size());
   ImFont* emailFont = uiThemeFont(11);
   drawList->AddText(emailFont, emailFont->FontSize,
-                    ImVec2(card.Min.x + uiThemePx(42), card.Min.y + uiThemePx(26)), kEmailColour, email.c_str());
+                    ImVec2(card.Min.x + uiThemePx(42), card.Min.y + uiThemePx(26)), kEmailColour,
+                    drawnEmail.data(), drawnEmail.data() + drawnEmail.size());
   drawList->PopClipRect();
 
   drawList->AddLine(ImVec2(card.Min.x + uiThemePx(8), card.Min.y + uiThemePx(48)),

@@ -115,9 +115,8 @@ void LauncherApp::drawWelcomeScreen() {
     }
     // Read after the button, so that a sign-in that cannot even start shows its error in this frame.
     if (!signIn->errorMessage.empty()) {
-      uiThemeRequestGlyphs(signIn->errorMessage);
       uiThemeTextWrapped(drawList, uiThemeFont(13), ImVec2(cx, buttonTop + uiThemePx(44) + uiThemePx(12)),
-                         uiThemeDestructive(), signIn->errorMessage, column, kTabWidth);
+                         uiThemeDestructive(), uiThemeText(signIn->errorMessage), column, kTabWidth);
     }
   } else {
     uiThemeSpinner(drawList, ImVec2(cx + column / 2.0f, bottom + uiThemePx(36)), uiThemePx(18), welcomeClock,

@@ -1,5 +1,7 @@
 #include "X11Session.h"
 
+#include "DrawnText.h"
+
 #include "identity_provider/IdentityProvider.h"
 #include "state/LauncherSettings.h"
 #include "support/LocalEndpoints.h"
@@ -11,10 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zarn {
 namespace {
@@ -48,7 +54,11 @@ class SignedInWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(xvfb.start(error)) << error;
+    // A screen that holds the whole window at its scale.
+    ASSERT_TRUE(xvfb.start(error, 1400 * displayScale, 900 * displayScale)) << error;
+    if (displayScale > 1) {
+      X11Client(xvfb.display()).setDisplayScale(displayScale);
+    }
     ASSERT_TRUE(devtls::createThrowawayCa(temp / "ca", tls, error)) << error;
     for (const auto& [name, value] : xvfb.windowEnvironment()) environment.set(name, value);
     environment.set("SSL_CERT_FILE", tls.caCertificate.string());
@@ -63,6 +73,7 @@ protected:
                         "\", \"google_client_secret\": \"" + provider->account().clientSecret + "\"}");
     LauncherSettings settings;
     settings.setRefreshToken(provider->issueRefreshToken());
+    settings.setProjects(projects);
     ASSERT_TRUE(settings.save());
 
     LauncherAppOptions options;
@@ -100,6 +111,9 @@ protected:
     uiThemeTick(host->frameSeconds);
     uiThemeApplyStyle();
     app->drawFrame();
+    if (drawAbove) {
+      drawAbove();
+    }
     float clear[4] = {};
     uiThemeBackgroundFloat(clear);
     ASSERT_TRUE(host->presentFrame(clear));
@@ -122,7 +136,24 @@ protected:
     return pixel && x11test::near(*pixel, colour);
   }
 
+  /// A project whose folder and project file exist, listed in the settings at `SetUp`.
+  void addProject(const std::string& name, std::int64_t lastOpened) {
+    const fs::path folder = temp / "projects" / name;
+    fs::create_directories(folder);
+    test::writeFile(folder / (name + ".telvorproj"), "");
+    ProjectRecord project;
+    project.name = name;
+    project.path = (folder / (name + ".telvorproj")).string();
+    project.lastOpened = lastOpened;
+    projects.push_back(project);
+  }
+
+  /// The display scale (Xft.dpi in units of 96) the window starts at.
+  int displayScale = 1;
   test::TempDir temp;
+  ProjectList projects;
+  /// Drawn over the application in every frame when set.
+  std::function<void()> drawAbove;
   test::ScopedEnvironment environment;
   x11test::XvfbServer xvfb;
   devtls::TlsFiles tls;
@@ -159,6 +190,157 @@ TEST_F(SignedInWindowTest, InstallsPageThroughTheSidebarAfterSignIn) {
     orange = pixel && pixel->r > 150 && pixel->b < 100;
   }
   EXPECT_TRUE(orange);
+}
+
+/// Drawn text is bright on the launcher's dark surfaces.
+bool isInk(const Rgb& pixel) { return std::max({pixel.r, pixel.g, pixel.b}) > 110; }
+
+/// The rows and columns of `area` (window pixels) that hold ink, as the box around them.
+std::optional<ImRect> inkWithin(const x11test::Image& image, const ImRect& area) {
+  std::optional<ImRect> ink;
+  for (int y = std::max(0, static_cast<int>(area.Min.y)); y < std::min(image.height, static_cast<int>(area.Max.y)); ++y) {
+    for (int x = std::max(0, static_cast<int>(area.Min.x)); x < std::min(image.width, static_cast<int>(area.Max.x));
+         ++x) {
+      if (isInk(image.at(x, y))) {
+        const ImRect pixel(ImVec2(static_cast<float>(x), static_cast<float>(y)),
+                           ImVec2(static_cast<float>(x + 1), static_cast<float>(y + 1)));
+        ink ? ink->Add(pixel) : void(ink = pixel);
+      }
+    }
+  }
+  return ink;
+}
+
+/// How many separate pieces of ink `area` holds, pixels touching at their corners counted as one piece.
+int inkPieces(const x11test::Image& image, const ImRect& area) {
+  const int left = static_cast<int>(area.Min.x) - 2;
+  const int top = static_cast<int>(area.Min.y) - 2;
+  const int width = static_cast<int>(area.GetWidth()) + 4;
+  const int height = static_cast<int>(area.GetHeight()) + 4;
+  std::vector<bool> seen(static_cast<std::size_t>(width * height), false);
+  // Anti-aliased edges count as ink here, so that a thin joining stroke keeps two letters together.
+  const auto inked = [&](int x, int y) {
+    const Rgb& pixel = image.at(left + x, top + y);
+    return std::max({pixel.r, pixel.g, pixel.b}) > 50;
+  };
+  int pieces = 0;
+  for (int start = 0; start < width * height; ++start) {
+    if (seen[static_cast<std::size_t>(start)] || !inked(start % width, start / width)) {
+      continue;
+    }
+    ++pieces;
+    std::vector<int> stack{start};
+    seen[static_cast<std::size_t>(start)] = true;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = at % width + dx;
+          const int y = at / width + dy;
+          if (x >= 0 && y >= 0 && x < width && y < height && !seen[static_cast<std::size_t>(y * width + x)] &&
+              inked(x, y)) {
+            seen[static_cast<std::size_t>(y * width + x)] = true;
+            stack.push_back(y * width + x);
+          }
+        }
+      }
+    }
+  }
+  return pieces;
+}
+
+/// Projects named in other scripts than Latin, on the Projects page of the real window.
+class ScriptsWindowTest : public SignedInWindowTest {
+protected:
+  void SetUp() override {
+    addProject("Lighthouse Quay", 4);
+    addProject("โครงการ", 3);
+    addProject("שלום", 2);
+    addProject("محمد", 1);
+    SignedInWindowTest::SetUp();
+  }
+
+  /// Frames until signed in and every one of `lines` is drawn; the window's id, or 0.
+  unsigned long showLines(X11Client& x, const std::vector<std::string>& lines) {
+    frame();
+    const unsigned long window = x.waitForWindow(kTitle, kBound);
+    const bool shown = window != 0 && framesUntil([&] {
+      return app->signIn->state == SignInState::SignedIn &&
+             std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return test::findText(line); });
+    });
+    return shown ? window : 0;
+  }
+};
+
+TEST_F(ScriptsWindowTest, RightToLeftNamesReadInVisualOrderWithArabicLettersJoined) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  // Letters in the order they are drawn from left to right: ש, the Hebrew name's first letter, rightmost; the
+  // Arabic letters in their final, medial and initial forms.
+  const std::string hebrew = "םולש";
+  const std::string arabic = "\uFEAA\uFEE4\uFEA4\uFEE3";
+  const unsigned long window = showLines(x, {hebrew, arabic});
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(test::findTextContaining("/projects/םולש/")) << "the path's folders keep their order";
+  EXPECT_EQ(app->settings->projects()[3].name, "محمد") << "only what is drawn changes";
+
+  // The stored letters drawn as they stand, in their isolated forms, where the page shows nothing.
+  ImFont* nameFont = uiThemeFont(14);
+  const ImVec2 isolatedAt(300, 640);
+  drawAbove = [&] {
+    ImGui::GetForegroundDrawList()->AddText(nameFont, nameFont->FontSize, isolatedAt, IM_COL32_WHITE, "محمد");
+  };
+  frame();
+  const ImVec2 isolatedSize = nameFont->CalcTextSizeA(nameFont->FontSize, FLT_MAX, 0.0f, "محمد");
+  const std::optional<x11test::Image> image = x.capture(window);
+  ASSERT_TRUE(image);
+  const int joinedPieces = inkPieces(*image, *test::findText(arabic));
+  const int isolatedPieces = inkPieces(*image, ImRect(isolatedAt.x, isolatedAt.y, isolatedAt.x + isolatedSize.x, isolatedAt.y + isolatedSize.y));
+  EXPECT_LT(joinedPieces, isolatedPieces) << "joined letters touch";
+  EXPECT_TRUE(inkWithin(*image, *test::findText(hebrew))) << "the glyphs reach the screen";
+}
+
+/// As `ScriptsWindowTest` at display scales 1 and 2.
+class ScriptsScaleWindowTest : public ScriptsWindowTest, public ::testing::WithParamInterface<int> {
+protected:
+  void SetUp() override {
+    displayScale = GetParam();
+    ScriptsWindowTest::SetUp();
+  }
+};
+
+TEST_P(ScriptsScaleWindowTest, ThaiRowIsDrawnAsTallAsALatinRow) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showLines(x, {"LighthouseQuay", "โครงการ"});
+  ASSERT_NE(window, 0u);
+  const std::optional<x11test::Image> image = x.capture(window);
+  ASSERT_TRUE(image);
+  const std::optional<ImRect> latin = inkWithin(*image, *test::findText("LighthouseQuay"));
+  const std::optional<ImRect> thai = inkWithin(*image, *test::findText("โครงการ"));
+  ASSERT_TRUE(latin && thai);
+  EXPECT_NEAR(thai->GetHeight(), latin->GetHeight(), 0.15f * latin->GetHeight());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScriptsScaleWindowTest, ::testing::Values(1, 2));
+
+TEST_F(ScriptsWindowTest, CyrillicTypedIntoTheSearchIsDrawnWithItsLetters) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showLines(x, {"Search"});
+  ASSERT_NE(window, 0u);
+  const ImVec2 field = test::findText("Search")->GetCenter();
+  x.click(window, static_cast<int>(field.x), static_cast<int>(field.y));
+  ASSERT_TRUE(framesUntil([&] { return ImGui::GetIO().WantTextInput; }));
+
+  // Characters reach Dear ImGui as the window's own character events would bring them.
+  ImGui::GetIO().AddInputCharactersUTF8("мой жук");
+  frame();
+  ASSERT_STREQ(app->searchText, "мой жук");
+  // In the frame right after the one that asked for the glyphs.
+  frame();
+  EXPECT_TRUE(test::findText("мойжук")) << "the field draws the letters, not \"???\"";
 }
 
 } // namespace

@@ -73,6 +73,7 @@ void HeadlessUi::frame(const std::function<void()>& draw) {
   io.MousePos = mouse_;
   io.MouseDown[0] = mouseDown_;
   integration.animationRequested = false;
+  integration.frameRequested = false;
   if (integration.beforeNewFrame) {
     integration.beforeNewFrame();
   }

@@ -1,3 +1,4 @@
+#include "DrawnText.h"
 #include "HeadlessUi.h"
 #include "ProjectActionsFixture.h"
 
@@ -117,6 +118,15 @@ TEST_F(ModalsTest, ErrorIsShownInTheModalUntilCorrected) {
   frame();
   EXPECT_EQ(app->newProjectError, "");
   EXPECT_FALSE(popupShown(kNewProjectPopup));
+}
+
+TEST_F(ModalsTest, TypedHebrewNameShowsInThePreviewInVisualOrderInTheNextFrame) {
+  openNewProjectModal();
+  typeIntoName("שלום");
+  frame();
+  EXPECT_TRUE(findTextContaining("/projects/םולש")) << "the preview reads the name right to left";
+  EXPECT_TRUE(findText("שלום")) << "the field shows the name as typed, where it is edited";
+  EXPECT_STREQ(app->newProjectName, "שלום");
 }
 
 TEST_F(ModalsTest, CancelKeepsTheTypedFields) {

@@ -1,3 +1,4 @@
+#include "DrawnText.h"
 #include "LauncherFixture.h"
 
 #include "state/LauncherSettings.h"
@@ -361,6 +362,34 @@ TEST_F(ProjectsPageTest, RowsOutOfViewDrawNothingUntilScrolledTo) {
   pageFrame(rowBody(3));
   pageFrame(rowBody(3));
   EXPECT_TRUE(ui->drewColour(kMissingNameColour));
+}
+
+} // namespace
+} // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// Each text is drawn from the frame after the one that first showed it, which asked for its glyphs.
+TEST_F(ProjectsPageTest, RightToLeftNamesAndFoldersAreDrawnInVisualOrder) {
+  start({existing("שלום", 2), existing("محمد", 1)});
+  pageFrame(ImVec2(-100, -100));
+  pageFrame(ImVec2(-100, -100));
+  EXPECT_TRUE(findText("םולש", kNameColour)) << "the first letter, ש, is drawn rightmost";
+  EXPECT_TRUE(findText("\uFEAA\uFEE4\uFEA4\uFEE3", kNameColour)) << "the letters take their joined forms";
+  EXPECT_TRUE(findTextContaining("/projects/םולש/")) << "the folders keep their order";
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"שלום", "محمد"})) << "only what is drawn changes";
+}
+
+TEST_F(ProjectsPageTest, TypedCyrillicSearchIsDrawnWithItsLetters) {
+  start({existing("alpha", 1)});
+  clickAt(kSearchMagnifier);
+  pageFrame(kSearchMagnifier);
+  ImGui::GetIO().AddInputCharactersUTF8("мой жук");
+  pageFrame(kSearchMagnifier);
+  pageFrame(kSearchMagnifier);
+  ASSERT_STREQ(app->searchText, "мой жук");
+  EXPECT_TRUE(findText("мойжук")) << "the field draws every letter whole, not \"???\"";
 }
 
 } // namespace

@@ -89,6 +89,39 @@ TEST(ThemeTest, CharactersAreNotInTheFontsBeforeTheyAreAskedFor) {
   EXPECT_NE(uiThemeFont(14.0f)->FindGlyphNoFallback(cjk), nullptr);
 }
 
+TEST(ThemeTest, NewCharactersAskForTheNextFrameAtOnce) {
+  HeadlessUi ui;
+  ui.frame([] { uiThemeRequestGlyphs("Ada 王"); });
+  EXPECT_TRUE(ui.integration.frameRequested) << "the next frame draws the new glyph, idle window or not";
+  ui.frame([] { uiThemeRequestGlyphs("Ada 王"); });
+  EXPECT_FALSE(ui.integration.frameRequested) << "characters already there ask for nothing";
+}
+
+TEST(ThemeTest, GlyphBandGrowsToTheRenderersLimitKeepingEveryGlyphInside) {
+  constexpr int kLimit = 2048;
+  HeadlessUi ui(ImVec2(1180, 740), 1.0f, kLimit);
+  // Far more ideographs than the renderer's largest texture holds in every size, a batch a frame.
+  for (unsigned int first = 0x4E00; first < 0x4E00 + 1200; first += 100) {
+    std::string text;
+    for (unsigned int c = first; c < first + 100; ++c) {
+      char utf8[5] = {};
+      ImTextCharToUtf8(utf8, c);
+      text += utf8;
+    }
+    uiThemeRequestGlyphs(text);
+    ui.frame([] {});
+  }
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  EXPECT_EQ(atlas.TexHeight, kLimit) << "the band takes what the renderer allows";
+  EXPECT_NE(uiThemeFont(28.0f)->FindGlyphNoFallback(0x4E00), nullptr) << "the first characters stay";
+  EXPECT_EQ(uiThemeFont(11.0f)->FindGlyphNoFallback(0x4E00 + 1199), nullptr) << "the last ones find no room";
+  for (const ImFont* font : atlas.Fonts) {
+    for (const ImFontGlyph& glyph : font->Glyphs) {
+      EXPECT_LE(glyph.V1, 1.0f) << "U+" << std::hex << glyph.Codepoint;
+    }
+  }
+}
+
 class ThemeScaleTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ThemeScaleTest, EverySizeFitsTheSoftwareRenderersLargestTexture) {

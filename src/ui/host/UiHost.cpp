@@ -103,6 +103,8 @@ struct UiHost::State {
   double lastFrameTime = 0.0;
   double activeUntil = 0.0;
   bool animating = false;
+  /// The last frame asked for the next one at once.
+  bool frameRequested = false;
   /// Set when the window's pixels must be drawn again although the frame did not change (expose, resize,
   /// new font texture).
   bool forceRedraw = true;
@@ -166,6 +168,46 @@ struct UiHost::State {
     forceRedraw = true;
   }
 
+  /// The font texture's texel format: one coverage channel, or white with coverage as alpha.
+  GLenum fontFormat() const { return singleChannelTextures ? GL_RED : GL_RGBA; }
+  int fontTexelBytes() const { return singleChannelTextures ? 1 : 4; }
+
+  void growFontTexture(int height) {
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    const int width = atlas.TexWidth;
+    std::vector<unsigned char> texels(static_cast<std::size_t>(width) * height * fontTexelBytes(), 0);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // The texture as it stands is read back rather than kept on the CPU between growths.
+    glGetTexImage(GL_TEXTURE_2D, 0, fontFormat(), GL_UNSIGNED_BYTE, texels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, singleChannelTextures ? GL_R8 : GL_RGBA, width, height, 0, fontFormat(),
+                 GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    forceRedraw = true;
+  }
+
+  void writeFontTexture(int x, int y, int width, int height, const unsigned char* coverage) {
+    std::vector<unsigned char> rgba;
+    const unsigned char* texels = coverage;
+    if (!singleChannelTextures) {
+      rgba.resize(static_cast<std::size_t>(width) * height * 4);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+        rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+        rgba[i * 4 + 3] = coverage[i];
+      }
+      texels = rgba.data();
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, fontFormat(), GL_UNSIGNED_BYTE, texels);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  }
+
   ImTextureID createTexture(const unsigned char* rgba, int width, int height) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -204,6 +246,10 @@ struct UiHost::State {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     integration.maxTextureSize = maxTextureSize;
     integration.uploadFontAtlas = [this] { uploadFontAtlas(); };
+    integration.growFontTexture = [this](int height) { growFontTexture(height); };
+    integration.writeFontTexture = [this](int x, int y, int width, int height, const unsigned char* coverage) {
+      writeFontTexture(x, y, width, height, coverage);
+    };
     integration.createTexture = [this](const unsigned char* rgba, int width, int height) {
       return createTexture(rgba, width, height);
     };
@@ -216,6 +262,10 @@ struct UiHost::State {
     const double now = glfwGetTime();
     // A minimised window shows nothing, so nothing moves there either.
     const bool visible = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_FALSE;
+    if (visible && frameRequested) {
+      glfwPollEvents();
+      return;
+    }
     if (visible && (animating || now < activeUntil)) {
       const double interval = now < activeUntil ? kInputFrameSeconds : kAnimationFrameSeconds;
       const double due = lastFrameTime + interval;
@@ -314,6 +364,7 @@ bool UiHost::beginFrame() {
   frameSeconds = static_cast<float>(now - s.lastFrameTime);
   s.lastFrameTime = now;
   s.integration.animationRequested = false;
+  s.integration.frameRequested = false;
   if (s.integration.beforeNewFrame) {
     s.integration.beforeNewFrame();
   }
@@ -327,6 +378,7 @@ bool UiHost::presentFrame(const float clearColor[4]) {
   State& s = *state_;
   ImGui::Render();
   s.animating = s.integration.animationRequested;
+  s.frameRequested = s.integration.frameRequested;
 
   int width = 0;
   int height = 0;

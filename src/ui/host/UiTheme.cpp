@@ -42,18 +42,19 @@ constexpr float kWindowRounding = 0.0f;
 /// Scale changes smaller than this keep the fonts.
 constexpr float kScaleTolerance = 0.01f;
 
-/// Runs before each frame, the one moment the atlas may change: a new scale or new characters rebuild it.
+/// Runs before each frame, the one moment the atlas may change: a new scale rebuilds it, new characters are
+/// added to it.
 void prepareFonts() {
   theme::ThemeState& s = theme::state();
-  bool rebuild = theme::placeWaitingGlyphs();
+  theme::ageVisualTexts();
+  theme::findWaitingGlyphs();
   if (s.pendingScale > 0.0f) {
     s.scale = s.pendingScale;
     s.pendingScale = 0.0f;
     s.styleApplied = false;
-    rebuild = true;
-  }
-  if (rebuild) {
     theme::buildFonts();
+  } else {
+    theme::drawExtraGlyphs();
   }
 }
 

@@ -27,7 +27,7 @@ constexpr float kOversampleBelowScale = 2.0f;
 struct AtlasPlan {
   std::span<const float> sizes;
   int oversample;
-  /// Whether the fonts carry the characters beyond the base ranges.
+  /// Whether the fonts take the characters beyond the base ranges.
   bool extraGlyphs;
 };
 
@@ -51,30 +51,12 @@ ImFont* addSize(theme::ThemeState& s, ImFontAtlas& atlas, float pixels, const At
   config.OversampleH = plan.oversample;
   config.OversampleV = 1;
   config.SizePixels = pixels;
-  // The atlas reads the theme's file bytes and the mapped system fonts; they outlive it.
   config.FontDataOwnedByAtlas = false;
-  ImFont* font = nullptr;
   if (s.fontFile.empty()) {
-    font = atlas.AddFontDefault(&config);
-  } else {
-    const ImWchar* ranges = plan.extraGlyphs ? s.primaryRanges.Data : s.baseRanges.Data;
-    font = atlas.AddFontFromMemoryTTF(s.fontFile.data(), static_cast<int>(s.fontFile.size()), pixels, &config,
-                                      ranges);
+    return atlas.AddFontDefault(&config);
   }
-  if (!plan.extraGlyphs) {
-    return font;
-  }
-  for (const theme::FallbackFace& face : s.glyphs.fallbacks) {
-    if (face.ranges.empty()) {
-      continue;
-    }
-    ImFontConfig merged = config;
-    merged.MergeMode = true;
-    merged.FontNo = face.index;
-    atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(face.file.data()), static_cast<int>(face.file.size()),
-                               pixels, &merged, face.ranges.data());
-  }
-  return font;
+  return atlas.AddFontFromMemoryTTF(s.fontFile.data(), static_cast<int>(s.fontFile.size()), pixels, &config,
+                                    s.baseRanges.Data);
 }
 
 /// Builds the atlas by `plan`; false when it failed or exceeds the renderer's largest texture.
@@ -86,8 +68,14 @@ bool buildAtlas(theme::ThemeState& s, ImFontAtlas& atlas, const AtlasPlan& plan)
     s.fonts.push_back(addSize(s, atlas, std::round(size * s.scale * 2.0f) / 2.0f, plan));
     s.fontSizes.push_back(size);
   }
+  s.oversample = plan.oversample;
   if (!atlas.Build()) {
     return false;
+  }
+  s.band = theme::GlyphBand{};
+  if (plan.extraGlyphs) {
+    theme::addGlyphBand();
+    theme::drawExtraGlyphs();
   }
   const int limit = s.integration ? s.integration->maxTextureSize : 0;
   return limit <= 0 || (atlas.TexWidth <= limit && atlas.TexHeight <= limit);
@@ -108,6 +96,10 @@ void buildFonts() {
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight | ImFontAtlasFlags_NoMouseCursors;
   if (s.fontFile.empty() && s.integration) {
     s.fontFile = readFontFile(s.integration->fontPath);
+  }
+  s.primary = stbtt_fontinfo{};
+  if (!s.fontFile.empty()) {
+    stbtt_InitFont(&s.primary, s.fontFile.data(), stbtt_GetFontOffsetForIndex(s.fontFile.data(), 0));
   }
   const int oversample = s.scale < kOversampleBelowScale ? 2 : 1;
   // Smaller atlases, step by step, rather than one that the renderer cannot hold (which draws everything black).

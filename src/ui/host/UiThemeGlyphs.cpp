@@ -5,6 +5,7 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace zarn {
 namespace {
@@ -26,40 +27,31 @@ bool onlyAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-/// True when the face at `offset` of `bytes` has a glyph for `codepoint`.
-bool faceHasGlyph(const unsigned char* bytes, int offset, ImWchar codepoint) {
-  stbtt_fontinfo info;
-  return stbtt_InitFont(&info, bytes, offset) && stbtt_FindGlyphIndex(&info, codepoint) != 0;
+bool faceHasGlyph(const stbtt_fontinfo& face, ImWchar codepoint) {
+  return face.data != nullptr && stbtt_FindGlyphIndex(&face, codepoint) != 0;
 }
 
-/// The fallback face that already draws `codepoint`, or a system font found for it and opened; null when no
+/// The fallback face that already draws `codepoint`, or a system font found for it and opened; none when no
 /// installed font has the glyph.
-theme::FallbackFace* fallbackFor(theme::GlyphSources& glyphs, ImWchar codepoint) {
-  for (theme::FallbackFace& face : glyphs.fallbacks) {
-    if (faceHasGlyph(face.file.data(), face.offset, codepoint)) {
-      return &face;
+std::optional<int> fallbackFor(theme::GlyphSources& glyphs, ImWchar codepoint) {
+  for (std::size_t i = 0; i < glyphs.fallbacks.size(); ++i) {
+    if (faceHasGlyph(glyphs.fallbacks[i].info, codepoint)) {
+      return static_cast<int>(i);
     }
   }
   const std::optional<SystemFontFace> found = findSystemFontFor(codepoint);
   if (!found) {
-    return nullptr;
+    return std::nullopt;
   }
   theme::FallbackFace face;
   face.file = MappedFontFile::open(found->path);
-  face.index = found->index;
-  face.offset = face.file.empty() ? -1 : stbtt_GetFontOffsetForIndex(face.file.data(), found->index);
+  const int offset = face.file.empty() ? -1 : stbtt_GetFontOffsetForIndex(face.file.data(), found->index);
   // Fontconfig also knows formats that the rasteriser cannot read; those glyphs stay missing.
-  if (face.offset < 0 || !faceHasGlyph(face.file.data(), face.offset, codepoint)) {
-    return nullptr;
+  if (offset < 0 || !stbtt_InitFont(&face.info, face.file.data(), offset) || !faceHasGlyph(face.info, codepoint)) {
+    return std::nullopt;
   }
-  return &glyphs.fallbacks.emplace_back(std::move(face));
-}
-
-void addCodepoint(std::vector<ImWchar>& ranges, ImWchar codepoint) {
-  if (!ranges.empty()) {
-    ranges.pop_back(); // the terminating zero
-  }
-  ranges.insert(ranges.end(), {codepoint, codepoint, 0});
+  glyphs.fallbacks.push_back(std::move(face));
+  return static_cast<int>(glyphs.fallbacks.size() - 1);
 }
 
 } // namespace
@@ -78,37 +70,19 @@ void resetGlyphs() {
   ImFontGlyphRangesBuilder builder;
   builder.AddRanges(kBaseGlyphRanges);
   builder.BuildRanges(&s.baseRanges);
-  s.primaryRanges = s.baseRanges;
 }
 
-bool placeWaitingGlyphs() {
+void findWaitingGlyphs() {
   ThemeState& s = state();
   GlyphSources& glyphs = s.glyphs;
-  if (glyphs.waiting.empty()) {
-    return false;
-  }
-  const int primaryOffset = s.fontFile.empty() ? -1 : stbtt_GetFontOffsetForIndex(s.fontFile.data(), 0);
-  bool placed = false;
   for (ImWchar codepoint : glyphs.waiting) {
-    if (primaryOffset >= 0 && faceHasGlyph(s.fontFile.data(), primaryOffset, codepoint)) {
-      glyphs.primaryExtras.push_back(codepoint);
-      placed = true;
-    } else if (FallbackFace* face = fallbackFor(glyphs, codepoint)) {
-      addCodepoint(face->ranges, codepoint);
-      placed = true;
+    if (faceHasGlyph(s.primary, codepoint)) {
+      glyphs.extras.push_back({codepoint, kPrimaryFace});
+    } else if (const std::optional<int> face = fallbackFor(glyphs, codepoint)) {
+      glyphs.extras.push_back({codepoint, *face});
     }
   }
   glyphs.waiting.clear();
-  if (placed) {
-    ImFontGlyphRangesBuilder builder;
-    builder.AddRanges(s.baseRanges.Data);
-    for (ImWchar codepoint : glyphs.primaryExtras) {
-      builder.AddChar(codepoint);
-    }
-    s.primaryRanges.clear();
-    builder.BuildRanges(&s.primaryRanges);
-  }
-  return placed;
 }
 
 } // namespace theme
@@ -129,6 +103,10 @@ void uiThemeRequestGlyphs(std::string_view text) {
     // Looked for once: a character that no installed font draws is not looked for again.
     glyphs.known.set(codepoint);
     glyphs.waiting.push_back(static_cast<ImWchar>(codepoint));
+    // The glyph goes into the atlas before the next frame, which must then come at once to show it.
+    if (theme::state().integration) {
+      theme::state().integration->frameRequested = true;
+    }
   }
 }
 
