@@ -136,6 +136,14 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::map<st
       stderrFile.empty() ? -1 : ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   pid_ = fork();
   if (pid_ == 0) {
+    // The test sends its children signals; one started from a background job of a shell would otherwise inherit
+    // SIGINT and SIGQUIT ignored, and keep them so.
+    for (int number = 1; number < NSIG; ++number) {
+      if (number != SIGKILL && number != SIGSTOP) signal(number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (errorFd >= 0) {
       dup2(errorFd, STDERR_FILENO);
     }
