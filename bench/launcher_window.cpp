@@ -4,6 +4,7 @@
 #ifdef ZARN_LAUNCHER_EXE
 
 #include "X11Session.h"
+#include "support/ResidentMemory.h"
 #include "ui/host/UiTheme.h"
 
 #include <signal.h>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -36,13 +36,6 @@ constexpr int kMaxTextureSize = 16384;
 const Rgb kBackground{19, 19, 20};
 const Rgb kCard{26, 26, 28};
 const Rgb kSignInBlue{13, 110, 253};
-
-/// Mappings of the OpenGL driver stack, whose resident pages are the driver's and not the launcher's: its shared
-/// objects, the libraries that only its shader compiler loads, and the shared-memory image it presents through.
-constexpr const char* kDriverMappings[] = {"/dri/",   "libLLVM", "libgallium", "libGLX_mesa", "libglapi", "libGL",
-                                          "libEGL",  "libdrm",  "libelf",     "libsensors",  "libxshmfence",
-                                          "libz3",   "libxml2", "libicu",     "libedit",     "libffi",
-                                          "libtinfo", "/SYSV"};
 
 /// A colour between the theme's background and its card colour.
 bool themeGrey(const Rgb& colour) {
@@ -97,38 +90,8 @@ Usage measure(pid_t launcher, pid_t server) {
           100.0 * (zarn::x11test::cpuSeconds(server) - serverBefore) / seconds};
 }
 
-struct Resident {
-  double total = 0.0;
-  double driver = 0.0;
-};
-
-/// Resident bytes of the process, and those of them in mappings of the GL driver's libraries.
-Resident residentMemory(pid_t pid) {
-  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
-  Resident resident;
-  bool driverMapping = false;
-  std::string line;
-  while (std::getline(smaps, line)) {
-    std::istringstream fields(line);
-    std::string first;
-    fields >> first;
-    if (first == "Rss:") {
-      double kib = 0.0;
-      fields >> kib;
-      resident.total += kib * 1024.0;
-      resident.driver += driverMapping ? kib * 1024.0 : 0.0;
-    } else if (first.find('-') != std::string::npos && first.back() != ':') {
-      driverMapping = false;
-      for (const char* mapping : kDriverMappings) {
-        driverMapping = driverMapping || line.find(mapping) != std::string::npos;
-      }
-    }
-  }
-  return resident;
-}
-
-void printMemory(const char* screen, const Resident& resident) {
-  const double own = (resident.total - resident.driver) / kMiB;
+void printMemory(const char* screen, const zarn::bench::Resident& resident) {
+  const double own = resident.own() / kMiB;
   std::printf("  resident, %-16s %6.1f MiB apart from the driver's %5.1f MiB   aim <= %.0f MiB   %s\n", screen, own,
               resident.driver / kMiB, kMemoryAimMiB, verdict(own <= kMemoryAimMiB));
 }
@@ -208,7 +171,7 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(kSettleTime);
     const Usage idle = measure(launcher.pid(), xvfb.serverPid());
-    const Resident idleMemory = residentMemory(launcher.pid());
+    const zarn::bench::Resident idleMemory = zarn::bench::residentMemory(launcher.pid());
 
     // "Sign in" sends the (stand-in) browser off and leaves the spinner turning.
     const int column = static_cast<int>(0.2f * static_cast<float>(x.windowSize(window).first));
@@ -225,7 +188,7 @@ int main(int argc, char** argv) {
     x.click(window, column, buttonTop + 10);
     std::this_thread::sleep_for(kSettleTime);
     const Usage spinner = measure(launcher.pid(), xvfb.serverPid());
-    const Resident spinnerMemory = residentMemory(launcher.pid());
+    const zarn::bench::Resident spinnerMemory = zarn::bench::residentMemory(launcher.pid());
 
     std::printf("the launcher under Xvfb at scale 1\n");
     std::printf("  first frame:       %6.3f s after start                       aim <= %.2f s   %s\n", firstFrame,

@@ -8,6 +8,7 @@
 #include "devtls/ThrowawayCa.h"
 #include "identity_provider/IdentityProvider.h"
 #include "state/LauncherSettings.h"
+#include "support/ResidentMemory.h"
 #include "ui/LauncherApp.h"
 #include "ui/host/UiHost.h"
 #include "ui/host/UiTheme.h"
@@ -43,39 +44,11 @@ constexpr auto kBound = 60s;
 constexpr int kSettleFrames = 30;
 const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf";
 
-/// Mappings of the OpenGL driver stack, as in launcher_window: its resident pages are the driver's.
-constexpr const char* kDriverMappings[] = {"/dri/",   "libLLVM", "libgallium", "libGLX_mesa", "libglapi", "libGL",
-                                          "libEGL",  "libdrm",  "libelf",     "libsensors",  "libxshmfence",
-                                          "libz3",   "libxml2", "libicu",     "libedit",     "libffi",
-                                          "libtinfo", "/SYSV"};
-
 const char* const kLatinNames[] = {"Lighthouse Quay", "Northern Lights", "Harbour Town",  "Desert Run",
                                    "Frozen Keep",     "Paper Planes",    "Iron Orchard",  "Silent Valley",
                                    "Copper Coast",    "Tidewater"};
 const char* const kCjkNames[] = {"灯塔码头", "北极光之旅", "港口小镇", "沙漠奔跑", "冰封要塞",
                                  "紙飛行機の冒険", "鉄の果樹園", "静かな谷", "구리 해안", "바닷물 이야기"};
-
-/// Resident bytes of this process apart from the mappings of the GL driver's libraries.
-double ownResidentBytes() {
-  std::ifstream smaps("/proc/self/smaps");
-  double own = 0.0;
-  bool driverMapping = false;
-  std::string line;
-  while (std::getline(smaps, line)) {
-    std::istringstream fields(line);
-    std::string first;
-    fields >> first;
-    if (first == "Rss:") {
-      double kib = 0.0;
-      fields >> kib;
-      own += driverMapping ? 0.0 : kib * 1024.0;
-    } else if (first.find('-') != std::string::npos && first.back() != ':') {
-      driverMapping = std::any_of(std::begin(kDriverMappings), std::end(kDriverMappings),
-                                  [&](const char* mapping) { return line.find(mapping) != std::string::npos; });
-    }
-  }
-  return own;
-}
 
 /// The `k`th of a run of ideographs that none of the names holds, as UTF-8.
 std::string newIdeograph(int k) {
@@ -175,7 +148,7 @@ int runWindow(int scale, bool cjk, const fs::path& results) {
     frame();
   }
   std::ofstream out(results);
-  out << ownResidentBytes();
+  out << zarn::bench::residentMemory(getpid()).own();
 
   if (cjk) {
     // One new character a frame into the search field; the frame after it draws its glyph.

@@ -146,13 +146,7 @@ protected:
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(xvfb.start(error)) << error;
-    fs::create_directories(temp / "user");
-    fs::create_directories(temp / "runtime");
-    environment = xvfb.windowEnvironment();
-    environment.insert({
-        {"HOME", (temp / "user").string()},
-        {"XDG_RUNTIME_DIR", (temp / "runtime").string()},
-    });
+    environment = xvfb.userEnvironment(temp.path());
     // The settings are read back in this process, with the key that protects the refresh token.
     scopedEnvironment.set("XDG_CONFIG_HOME", (demo / "home" / ".config").string());
   }

@@ -249,6 +249,15 @@ std::map<std::string, std::string> XvfbServer::windowEnvironment() const {
   };
 }
 
+std::map<std::string, std::string> XvfbServer::userEnvironment(const std::filesystem::path& folder) const {
+  std::filesystem::create_directories(folder / "user");
+  std::filesystem::create_directories(folder / "runtime");
+  std::map<std::string, std::string> environment = windowEnvironment();
+  environment["HOME"] = (folder / "user").string();
+  environment["XDG_RUNTIME_DIR"] = (folder / "runtime").string();
+  return environment;
+}
+
 X11Client::X11Client(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
   XSetErrorHandler(ignoreXErrors);
 }

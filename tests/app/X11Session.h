@@ -51,6 +51,9 @@ public:
   /// What every program that opens a window on this server is started with: the display, and Mesa kept out of
   /// the sanitizers' reports (see the definition).
   std::map<std::string, std::string> windowEnvironment() const;
+  /// The window environment of a user of its own: HOME is `folder`/"user" and XDG_RUNTIME_DIR `folder`/"runtime",
+  /// both made here.
+  std::map<std::string, std::string> userEnvironment(const std::filesystem::path& folder) const;
   pid_t serverPid() const { return server_.pid(); }
 
 private:

@@ -88,6 +88,21 @@ void expectOldEditorKept(PipelineTest& t) {
   EXPECT_TRUE(fs::is_regular_file(t.managedFolder() / "editor"));
 }
 
+/// The Downloads list a run leaves: nothing, or the one entry of the published version with its package file.
+void expectEntriesAfter(PipelineTest& t, const EditorUpdateManager& manager, EntriesAfter after) {
+  const std::vector<DownloadEntry> entries = manager.downloads();
+  if (after == EntriesAfter::None) {
+    EXPECT_TRUE(entries.empty());
+    return;
+  }
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].version, kVersion);
+  EXPECT_EQ(entries[0].filePath, t.package().string());
+  const DownloadStatus expected =
+      after == EntriesAfter::VersionInstalled ? DownloadStatus::Installed : DownloadStatus::Failed;
+  EXPECT_EQ(entries[0].status, expected);
+}
+
 void expectEmptyStaging(PipelineTest& t) {
   expectInstallFailedKeepingPackage(t);
   EXPECT_TRUE(fs::is_empty(t.stagingFolder()));
@@ -378,17 +393,7 @@ TEST_P(PipelineOutcomeTest, EndsWithTheOutcomeOfItsRow) {
 
   EXPECT_EQ(manager->state(), row.state);
   EXPECT_EQ(manager->statusMessage(), row.message);
-  const std::vector<DownloadEntry> entries = manager->downloads();
-  if (row.entries == EntriesAfter::None) {
-    EXPECT_TRUE(entries.empty());
-  } else {
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].version, kVersion);
-    EXPECT_EQ(entries[0].filePath, t.package().string());
-    const DownloadStatus expected =
-        row.entries == EntriesAfter::VersionInstalled ? DownloadStatus::Installed : DownloadStatus::Failed;
-    EXPECT_EQ(entries[0].status, expected);
-  }
+  expectEntriesAfter(t, *manager, row.entries);
   row.checkFiles(t);
   if (failsOverAnOldEditor(row)) expectOldEditorKept(t);
 }
@@ -450,13 +455,7 @@ TEST_P(StalledCancelTest, EndsTheRunAtOnceWhileTheServerSendsNothing) {
   EXPECT_LT(delay, std::chrono::seconds(2));
 
   EXPECT_EQ(manager->statusMessage(), row.message);
-  const std::vector<DownloadEntry> entries = manager->downloads();
-  if (row.entries == EntriesAfter::None) {
-    EXPECT_TRUE(entries.empty());
-  } else {
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].status, DownloadStatus::Failed);
-  }
+  expectEntriesAfter(t, *manager, row.entries);
   row.checkFiles(t);
   expectOldEditorKept(t);
 }

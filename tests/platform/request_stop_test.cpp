@@ -96,6 +96,16 @@ protected:
     });
   }
 
+  /// Stops `request` and expects it to end, failed, well before any of its time-outs.
+  void expectStoppedPromptly(std::future<httplib::Result>& request) {
+    const auto stopped = Clock::now();
+    stop_.stop();
+    ASSERT_EQ(request.wait_for(kGenerousWait), std::future_status::ready);
+    const auto delay = Clock::now() - stopped;
+    EXPECT_FALSE(request.get());
+    EXPECT_LT(delay, kPromptly);
+  }
+
   test::TempDir dir_;
   StallingServer server_{dir_};
   test::ScopedEnvironment env_;
@@ -105,24 +115,14 @@ protected:
 TEST_F(RequestStopTest, EndsARequestWhoseAnswerNeverComes) {
   auto request = requestLater(server_.port(), "/stall");
   ASSERT_TRUE(server_.waitForStall());
-  const auto stopped = Clock::now();
-  stop_.stop();
-  ASSERT_EQ(request.wait_for(kGenerousWait), std::future_status::ready);
-  const auto delay = Clock::now() - stopped;
-  EXPECT_FALSE(request.get());
-  EXPECT_LT(delay, kPromptly);
+  expectStoppedPromptly(request);
 }
 
 TEST_F(RequestStopTest, EndsAHandshakeThatGetsNoAnswer) {
   const test::SilentListener silent;
   auto request = requestLater(silent.port(), "/hello");
   ASSERT_TRUE(silent.waitForConnection(kGenerousWait));
-  const auto stopped = Clock::now();
-  stop_.stop();
-  ASSERT_EQ(request.wait_for(kGenerousWait), std::future_status::ready);
-  const auto delay = Clock::now() - stopped;
-  EXPECT_FALSE(request.get());
-  EXPECT_LT(delay, kPromptly);
+  expectStoppedPromptly(request);
 }
 
 TEST_F(RequestStopTest, RefusesRequestsAfterAStopUntilRearmed) {

@@ -95,13 +95,7 @@ protected:
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(xvfb.start(error)) << error;
-    fs::create_directories(temp / "user");
-    fs::create_directories(temp / "runtime");
-    environment = xvfb.windowEnvironment();
-    environment.insert({
-        {"HOME", (temp / "user").string()},
-        {"XDG_RUNTIME_DIR", (temp / "runtime").string()},
-    });
+    environment = xvfb.userEnvironment(temp.path());
   }
 
   void TearDown() override {
