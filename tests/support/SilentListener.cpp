@@ -8,7 +8,10 @@
 namespace zarn::test {
 
 namespace {
-constexpr int kQueueLength = 4;
+/// Room for every connection a test makes, so that each is taken at once and then gets no answer: with the queue
+/// full, connection attempts would wait unanswered instead, and a request stopped just before its connect
+/// started would wait for its connect time-out.
+constexpr int kQueueLength = 256;
 } // namespace
 
 SilentListener::SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
