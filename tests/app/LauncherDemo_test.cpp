@@ -46,6 +46,7 @@ const Rgb kHoveredSidebarRow{30, 30, 32};
 const Rgb kInstallCard{32, 32, 34};
 const Rgb kProgressDone{245, 245, 245};
 const Rgb kProgressToGo{58, 56, 56};
+const Rgb kModalTitle{41, 74, 122};
 
 // Widths of the controls the flow presses, at scale 1.
 constexpr int kSignInWidth = 320;
@@ -53,6 +54,8 @@ constexpr int kEmptyStateNewProjectWidth = 130;
 constexpr int kNameFieldWidth = 460;
 constexpr int kCreateButtonWidth = 150;
 constexpr int kOkButtonWidth = 120;
+// Narrower than either modal, wider than any other area of the title bar's colour.
+constexpr int kModalMinimumWidth = 200;
 
 // Places on the pages at scale 1: a point of the first project row clear of its star, texts and menu dots, and a
 // point of the Installs card clear of its texts.
@@ -122,6 +125,23 @@ std::vector<Area> areasOf(const Image& image, const Rgb& colour) {
 std::optional<Area> areaOfWidth(const Image& image, const Rgb& colour, int width) {
   for (const Area& area : areasOf(image, colour)) {
     if (std::abs(area.width - width) <= 2) return area;
+  }
+  return std::nullopt;
+}
+
+/// The area of `colour` about `width` wide inside the modal the capture shows: below its title bar and between
+/// its sides; none while no modal shows. The page behind a modal darkens over several frames, and on the way its
+/// own panels pass through the colours of the modal's controls, so only the modal is searched.
+std::optional<Area> areaInModal(const Image& image, const Rgb& colour, int width) {
+  const std::vector<Area> titles = areasOf(image, kModalTitle);
+  const auto title = std::find_if(titles.begin(), titles.end(),
+                                  [](const Area& area) { return area.width >= kModalMinimumWidth; });
+  if (title == titles.end()) return std::nullopt;
+  for (const Area& area : areasOf(image, colour)) {
+    if (std::abs(area.width - width) <= 2 && area.top > title->top && area.left >= title->left &&
+        area.left + area.width <= title->left + title->width) {
+      return area;
+    }
   }
   return std::nullopt;
 }
@@ -201,6 +221,10 @@ protected:
     return waitForArea([&](const Image& image) { return areaOfWidth(image, colour, width); });
   }
 
+  std::optional<Area> waitForModalArea(const Rgb& colour, int width) {
+    return waitForArea([&](const Image& image) { return areaInModal(image, colour, width); });
+  }
+
   bool waitForPixel(int px, int py, const Rgb& colour) {
     return waitForArea([&](const Image& image) -> std::optional<Area> {
              if (x11test::near(image.at(px, py), colour)) return Area{px, py, 1, 1};
@@ -231,10 +255,10 @@ protected:
 
     // The new-project modal over the dimmed page: the name field and "Create project". The pointer leaves only
     // once the modal shows, so that the click was taken where it was given.
-    const std::optional<Area> nameField = waitForArea(kControl, kNameFieldWidth);
+    const std::optional<Area> nameField = waitForModalArea(kControl, kNameFieldWidth);
     ASSERT_TRUE(nameField);
     x->movePointerAway();
-    const std::optional<Area> create = waitForArea(kControl, kCreateButtonWidth);
+    const std::optional<Area> create = waitForModalArea(kControl, kCreateButtonWidth);
     ASSERT_TRUE(create);
     const std::optional<Image> modal = x->capture(window);
     ASSERT_TRUE(modal);
@@ -245,10 +269,10 @@ protected:
     // pointer leaves, shows that frames went by between the steps.
     x->clickAt(window, nameField->centreX(), nameField->centreY());
     x->movePointer(window, create->centreX(), create->centreY());
-    ASSERT_TRUE(waitForArea(kHoveredControl, kCreateButtonWidth));
+    ASSERT_TRUE(waitForModalArea(kHoveredControl, kCreateButtonWidth));
     x->typeText(kProjectName);
     x->movePointerAway();
-    ASSERT_TRUE(waitForArea(kControl, kCreateButtonWidth));
+    ASSERT_TRUE(waitForModalArea(kControl, kCreateButtonWidth));
     ASSERT_TRUE(clickOnceHovered(create->left + kButtonInset, create->centreY(), kHoveredControl));
 
     // The modal is gone and the new project is the first row: it lights up under the pointer.
@@ -337,7 +361,7 @@ TEST_F(LauncherDemoTest, AFailedDownloadShowsWhyTheProjectCannotOpenAndKeepsIt) 
   const std::optional<Area> ok = waitForArea([](const Image& image) -> std::optional<Area> {
     const Rgb behind = image.at(kInstallCardX, kInstallCardY);
     if (behind.r + behind.g + behind.b >= kPageFill.r + kPageFill.g + kPageFill.b) return std::nullopt;
-    return areaOfWidth(image, kControl, kOkButtonWidth);
+    return areaInModal(image, kControl, kOkButtonWidth);
   });
   ASSERT_TRUE(ok) << readFile(temp / "demo.err");
 
