@@ -57,8 +57,13 @@ std::string visualOrderIn(std::string_view text, FriBidiParType direction);
 } // namespace
 
 bool needsVisualOrder(std::string_view text) {
+  constexpr unsigned char kFirstNonAscii = 0x80;
   for (std::size_t at = 0; at < text.size();) {
-    if (changesVisualOrder(characterAt(text, at))) {
+    // Most names are ASCII, and nothing in it reads right to left or steers the direction; this runs for every
+    // text of every frame.
+    if (static_cast<unsigned char>(text[at]) < kFirstNonAscii) {
+      ++at;
+    } else if (changesVisualOrder(characterAt(text, at))) {
       return true;
     }
   }
