@@ -91,16 +91,18 @@ void LauncherApp::drawSidebar() {
   const std::string name = named ? signIn->userName : kDefaultName;
   const std::string email = named ? signIn->userEmail : "";
   const std::string initials = nameInitials(name);
+  const std::string_view drawnInitials = uiThemeText(initials);
   const std::string_view drawnName = uiThemeText(name);
   const std::string_view drawnEmail = uiThemeText(email);
 
   const ImVec2 avatar(card.Min.x + uiThemePx(22), card.Min.y + uiThemePx(24));
   drawList->AddCircleFilled(avatar, uiThemePx(13), kAvatarFill);
   ImFont* initialsFont = uiThemeFont(11);
-  const ImVec2 initialsSize = initialsFont->CalcTextSizeA(initialsFont->FontSize, FLT_MAX, 0.0f, initials.c_str());
+  const ImVec2 initialsSize = initialsFont->CalcTextSizeA(initialsFont->FontSize, FLT_MAX, 0.0f, drawnInitials.data(),
+                                                         drawnInitials.data() + drawnInitials.size());
   drawList->AddText(initialsFont, initialsFont->FontSize,
                     ImVec2(avatar.x - initialsSize.x / 2.0f, avatar.y - initialsSize.y / 2.0f), kInitialsColour,
-                    initials.c_str());
+                    drawnInitials.data(), drawnInitials.data() + drawnInitials.size());
 
   drawList->PushClipRect(ImVec2(card.Min.x + uiThemePx(40), card.Min.y + uiThemePx(6)),
                          ImVec2(card.Max.x - uiThemePx(8), card.Min.y + uiThemePx(48)), true);

@@ -1,5 +1,6 @@
 #include "LauncherFixture.h"
 
+#include "DrawnText.h"
 #include "ui/host/UiTheme.h"
 
 namespace zarn::test {
@@ -9,6 +10,8 @@ const ImVec2 kProjectsRow(105, 34);
 const ImVec2 kInstallsRow(105, 76);
 const ImVec2 kDownloadsRow(105, 118);
 const ImVec2 kSignOut(105, 740 - 38);
+constexpr ImU32 kInitialsColour = 0xFFFFFFFF;
+constexpr ImU32 kNameColour = 0xFFF0F0F0;
 
 /// The sidebar alone in a full window, on an unconfigured launcher (no sign-in manager).
 class SidebarTest : public LauncherFixture {
@@ -82,25 +85,39 @@ TEST_F(SidebarTest, UserCardShowsTheAvatar) {
   EXPECT_NEAR(avatar->GetCenter().y, 740 - 108 + 24, 1.0f);
 }
 
-/// A launcher signed in to an account whose name and address are not in Latin letters.
-class SignedInSidebarTest : public LauncherFixture {};
+/// A launcher signed in to an account of the provider.
+class SignedInSidebarTest : public LauncherFixture {
+protected:
+  /// Signs in to an account of `userName` and `userEmail` and draws the frames that show it with its glyphs.
+  void signInAs(const char* userName, const char* userEmail) {
+    identity::ProviderAccount account;
+    account.userName = userName;
+    account.userEmail = userEmail;
+    provider = std::make_unique<identity::IdentityProvider>(tls, account);
+    writeConfiguration(true);
+    storeRefreshToken();
+    LauncherApp& launcher = makeApp();
+    ASSERT_TRUE(framesUntil([&] { return launcher.signIn->state == SignInState::SignedIn; }));
+    // The first frame that shows the account asks for its glyphs; the next one draws with them.
+    frame();
+    frame();
+  }
+};
 
 TEST_F(SignedInSidebarTest, AccountNameAndEmailInAnyScriptShowTheirGlyphs) {
-  identity::ProviderAccount account;
-  account.userName = "王小明";
-  account.userEmail = "ming@пример.рф";
-  provider = std::make_unique<identity::IdentityProvider>(tls, account);
-  writeConfiguration(true);
-  storeRefreshToken();
-  LauncherApp& launcher = makeApp();
-  ASSERT_TRUE(framesUntil([&] { return launcher.signIn->state == SignInState::SignedIn; }));
-  frame();
+  signInAs("王小明", "ming@пример.рф");
   for (ImWchar c : codepointsOf("王小明")) {
     EXPECT_NE(uiThemeFont(13)->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
   }
   for (ImWchar c : codepointsOf("пример.рф")) {
     EXPECT_NE(uiThemeFont(11)->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
   }
+}
+
+TEST_F(SignedInSidebarTest, InitialsOfARightToLeftNameReadRightToLeft) {
+  signInAs("דנה כהן", "dana@example.com");
+  EXPECT_TRUE(findText("ןהכ הנד", kNameColour)) << "the name itself in visual order";
+  EXPECT_TRUE(findText("כד", kInitialsColour)) << "the second word's initial stands left of the first's";
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "ui/host/VisualText.h"
 
 #include <fribidi.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace zarn {
@@ -9,14 +13,41 @@ namespace {
 
 constexpr char kFolderSeparator = '/';
 /// What the Arabic ligature shaping leaves where the second letter of a ligature stood.
-constexpr FriBidiChar kLigatureFill = 0xFEFF;
+constexpr FriBidiChar kLigatureFill = FRIBIDI_CHAR_FILL;
+constexpr FriBidiChar kArabicLetterMark = 0x061C;
 
-bool continuationIn(std::string_view text, std::size_t i, unsigned char low, unsigned char high) {
-  if (i + 1 >= text.size()) {
-    return false;
+/// The character that starts at `at` in `text`, as Dear ImGui reads it when it draws `text`: U+FFFD for an invalid
+/// or cut-off sequence. Moves `at` past it; reads nothing at or past the end of `text`, whatever its bytes.
+FriBidiChar characterAt(std::string_view text, std::size_t& at) {
+  unsigned int character = 0;
+  const int length = ImTextCharFromUtf8(&character, text.data() + at, text.data() + text.size());
+  at += static_cast<std::size_t>(std::max(length, 1));
+  return character;
+}
+
+/// The characters of `text`, read as `characterAt` reads them.
+std::vector<FriBidiChar> charactersOf(std::string_view text) {
+  std::vector<FriBidiChar> characters;
+  characters.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    characters.push_back(characterAt(text, at));
   }
-  const auto next = static_cast<unsigned char>(text[i + 1]);
-  return next >= low && next <= high;
+  return characters;
+}
+
+/// A character that only steers the algorithm (embeddings, overrides, isolates and the marks): none of them has a
+/// glyph, so none is drawn.
+bool isDirectionalControl(FriBidiChar character) {
+  const FriBidiCharType type = fribidi_get_bidi_type(character);
+  return FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type) || character == FRIBIDI_CHAR_LRM ||
+         character == FRIBIDI_CHAR_RLM || character == kArabicLetterMark;
+}
+
+/// A character that the algorithm can move or that steers it: right-to-left letters, Arabic digits and the
+/// directional controls. A text without any reads the same drawn as stored.
+bool changesVisualOrder(FriBidiChar character) {
+  const FriBidiCharType type = fribidi_get_bidi_type(character);
+  return FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type) || isDirectionalControl(character);
 }
 
 /// `text` in visual order within a paragraph of `direction` (`FRIBIDI_PAR_ON`: that of its first strong
@@ -26,25 +57,13 @@ std::string visualOrderIn(std::string_view text, FriBidiParType direction);
 } // namespace
 
 bool needsVisualOrder(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0xD6) {
-      continue;
-    }
-    // Hebrew, Arabic, Syriac, Thaana and N'Ko (U+0590 to U+07FF, with Armenian's last letters).
-    const bool hebrewToNko = byte >= 0xD6 && byte <= 0xDF;
-    // Samaritan, Mandaic and Arabic Extended (U+0800 to U+08FF).
-    const bool samaritanToArabic = byte == 0xE0 && continuationIn(text, i, 0xA0, 0xA3);
-    // Hebrew and Arabic presentation forms (U+FB1D to U+FEFF).
-    const bool presentationForms =
-        byte == 0xEF && (continuationIn(text, i, 0xAD, 0xBB) ||
-                         (continuationIn(text, i, 0xAC, 0xAC) && continuationIn(text, i + 1, 0x9D, 0xBF)));
-    // The right-to-left mark, embedding and override (U+200F, U+202B, U+202E).
-    const bool rightToLeftMark = byte == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                                 (static_cast<unsigned char>(text[i + 2]) == 0x8F ||
-                                  static_cast<unsigned char>(text[i + 2]) == 0xAB ||
-                                  static_cast<unsigned char>(text[i + 2]) == 0xAE);
-    if (hebrewToNko || samaritanToArabic || presentationForms || rightToLeftMark) {
+  constexpr unsigned char kFirstNonAscii = 0x80;
+  for (std::size_t at = 0; at < text.size();) {
+    // Most names are ASCII, and nothing in it reads right to left or steers the direction; this runs for every
+    // text of every frame.
+    if (static_cast<unsigned char>(text[at]) < kFirstNonAscii) {
+      ++at;
+    } else if (changesVisualOrder(characterAt(text, at))) {
       return true;
     }
   }
@@ -75,15 +94,18 @@ std::string visualOrderIn(std::string_view text, FriBidiParType direction) {
   if (!needsVisualOrder(text)) {
     return std::string(text);
   }
+  // FriBidi is given code points only: its own UTF-8 reader reads past the end of a cut-off sequence.
+  const std::vector<FriBidiChar> logical = charactersOf(text);
+  const auto length = static_cast<FriBidiStrIndex>(logical.size());
+  const auto count = logical.size();
   // Steps of the algorithm in their order: types, levels, joining and shaping in logical order, then reordering.
-  std::vector<FriBidiChar> characters(text.size() + 1);
-  const FriBidiStrIndex length = fribidi_charset_to_unicode(FRIBIDI_CHAR_SET_UTF8, text.data(),
-                                                            static_cast<FriBidiStrIndex>(text.size()),
-                                                            characters.data());
-  std::vector<FriBidiCharType> types(static_cast<std::size_t>(length));
-  std::vector<FriBidiBracketType> brackets(static_cast<std::size_t>(length));
-  std::vector<FriBidiLevel> levels(static_cast<std::size_t>(length));
-  std::vector<FriBidiArabicProp> joining(static_cast<std::size_t>(length));
+  std::vector<FriBidiChar> characters = logical;
+  std::vector<FriBidiCharType> types(count);
+  std::vector<FriBidiBracketType> brackets(count);
+  std::vector<FriBidiLevel> levels(count);
+  std::vector<FriBidiArabicProp> joining(count);
+  std::vector<FriBidiStrIndex> logicalIndex(count);
+  std::iota(logicalIndex.begin(), logicalIndex.end(), 0);
   fribidi_get_bidi_types(characters.data(), length, types.data());
   fribidi_get_bracket_types(characters.data(), length, types.data(), brackets.data());
   if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) == 0) {
@@ -94,17 +116,22 @@ std::string visualOrderIn(std::string_view text, FriBidiParType direction) {
   fribidi_shape(FRIBIDI_FLAGS_DEFAULT | FRIBIDI_FLAGS_ARABIC, levels.data(), length, joining.data(),
                 characters.data());
   if (fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), length, 0, direction, levels.data(),
-                           characters.data(), nullptr) == 0) {
+                           characters.data(), logicalIndex.data()) == 0) {
     return std::string(text);
   }
-  const FriBidiStrIndex kept = fribidi_remove_bidi_marks(characters.data(), length, nullptr, nullptr, nullptr);
+  // Left out by what each character was before shaping: the controls, whose work is done, and the fill that a
+  // ligature leaves; a U+FEFF of the text itself stays, as it would in a text drawn as stored.
   std::vector<FriBidiChar> drawn;
-  drawn.reserve(static_cast<std::size_t>(kept));
-  for (FriBidiStrIndex i = 0; i < kept; ++i) {
-    if (characters[static_cast<std::size_t>(i)] != kLigatureFill) {
-      drawn.push_back(characters[static_cast<std::size_t>(i)]);
+  drawn.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const FriBidiChar stored = logical[static_cast<std::size_t>(logicalIndex[i])];
+    const bool ligatureFill = characters[i] == kLigatureFill && stored != kLigatureFill;
+    const bool joiningControl = stored == FRIBIDI_CHAR_ZWJ || stored == FRIBIDI_CHAR_ZWNJ;
+    if (!ligatureFill && !joiningControl && !isDirectionalControl(stored)) {
+      drawn.push_back(characters[i]);
     }
   }
+  // Four bytes per character at most, and the terminating zero that FriBidi writes after them.
   std::string visual(drawn.size() * 4 + 1, '\0');
   const FriBidiStrIndex bytes = fribidi_unicode_to_charset(
       FRIBIDI_CHAR_SET_UTF8, drawn.data(), static_cast<FriBidiStrIndex>(drawn.size()), visual.data());
