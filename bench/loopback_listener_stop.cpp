@@ -1,6 +1,7 @@
 // How long the UI thread waits when a sign-in is cancelled while clients hold connections to the loopback
 // listener, and how soon a valid redirect is answered while 200 idle connections are open.
 #include "LoopbackClients.h"
+#include "support/FileReading.h"
 #include "signin/SignInManager.h"
 #include "state/LauncherSettings.h"
 
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -50,8 +50,7 @@ std::pair<int, std::string> beginSignIn(SignInManager& manager, const fs::path& 
   fs::remove(record, ignored);
   manager.beginSignIn();
   while (!fs::exists(record)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::ifstream in(record);
-  const std::string address((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string address = zarn::test::readFileIfPresent(record).value_or(std::string());
   const std::string uri = httplib::detail::decode_url(address.substr(address.find("redirect_uri=") + 13), false);
   const std::size_t stateAt = address.find("&state=") + 7;
   return {std::atoi(uri.c_str() + uri.rfind(':') + 1), address.substr(stateAt, address.find('&', stateAt) - stateAt)};

@@ -1,8 +1,10 @@
 #include "support/ResidentMemory.h"
 
+#include "support/FileReading.h"
+
 #include <algorithm>
-#include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -19,7 +21,9 @@ constexpr const char* kDriverMappings[] = {"/dri/",   "libLLVM", "libgallium", "
 } // namespace
 
 Resident residentMemory(pid_t pid) {
-  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  // Read whole first: a stream would stop at a failed read part-way and give a smaller sum unseen.
+  std::istringstream smaps(
+      test::readFileIfPresent("/proc/" + std::to_string(pid) + "/smaps").value_or(std::string()));
   Resident resident;
   bool driverMapping = false;
   std::string line;

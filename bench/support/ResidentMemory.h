@@ -12,6 +12,7 @@ struct Resident {
   double own() const { return total - driver; }
 };
 
+/// Zero when the process is gone or its mappings cannot be read to their end.
 Resident residentMemory(pid_t pid);
 
 } // namespace zarn::bench

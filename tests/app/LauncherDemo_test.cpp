@@ -1,6 +1,7 @@
 #include "X11Session.h"
 
 #include "state/LauncherSettings.h"
+#include "support/ProcessScan.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -147,15 +149,9 @@ std::optional<Area> areaInModal(const Image& image, const Rgb& colour, int width
 }
 
 /// Processes whose command line mentions `text`.
-std::vector<std::string> processesMentioning(const std::string& text) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
-    std::string commandLine = readFile(entry.path() / "cmdline");
-    std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-    if (commandLine.find(text) != std::string::npos) found.push_back(commandLine);
-  }
-  return found;
+std::map<pid_t, std::string> processesMentioning(const std::string& text) {
+  return test::processesWhere(
+      [&](const std::string& commandLine) { return commandLine.find(text) != std::string::npos; });
 }
 
 /// The demo runner started on a fresh folder with a private X server, user folder and runtime folder, so that
@@ -285,7 +281,7 @@ protected:
   void stopDemo() {
     runner.kill(SIGINT);
     EXPECT_EQ(runner.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "demo.err");
-    EXPECT_EQ(processesMentioning(demo.string()), std::vector<std::string>{});
+    EXPECT_EQ(processesMentioning(demo.string()), (std::map<pid_t, std::string>{}));
   }
 
   fs::path projectFile() const {

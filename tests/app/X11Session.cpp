@@ -1,5 +1,7 @@
 #include "X11Session.h"
 
+#include "support/FileReading.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
@@ -12,9 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -217,6 +219,9 @@ bool XvfbServer::start(std::string& error, int width, int height) {
     }
     char buffer[16];
     const ssize_t count = ::read(fds[0], buffer, sizeof(buffer));
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
     if (count <= 0) {
       break;
     }
@@ -448,8 +453,8 @@ bool near(const Rgb& a, const Rgb& b, int tolerance) {
 }
 
 double cpuSeconds(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The process may end at any moment; then there is no figure.
+  const std::string text = test::readFileIfPresent("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
   // The command name may hold spaces; the fields after it are counted from its closing parenthesis.
   const size_t close = text.rfind(')');
   if (close == std::string::npos) {

@@ -5,8 +5,8 @@
 
 namespace zarn::test {
 
-/// A copy of /bin/sleep at `program`, running under that name until destroyed. Tests use it as a process that an
-/// executable name counts as running for.
+/// A copy of /bin/sleep at `program`, running under that name (in /proc, from the end of the constructor) until
+/// destroyed, then killed and reaped. Tests use it as a process that an executable name counts as running for.
 class SleepingProcess {
 public:
   explicit SleepingProcess(const std::filesystem::path& program);
@@ -15,8 +15,11 @@ public:
   SleepingProcess& operator=(const SleepingProcess&) = delete;
 
   bool started() const { return pid_ != 0; }
+  pid_t pid() const { return pid_; }
 
 private:
+  void stop();
+
   pid_t pid_ = 0;
 };
 

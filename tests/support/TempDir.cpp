@@ -1,8 +1,9 @@
 #include "support/TempDir.h"
 
+#include "support/FileReading.h"
+
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -37,8 +38,7 @@ void writeFile(const fs::path& path, const std::string& content) {
 }
 
 std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return readFileIfPresent(path).value_or(std::string());
 }
 
 } // namespace zarn::test

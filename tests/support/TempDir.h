@@ -23,7 +23,7 @@ private:
 /// Writes `content` as the whole file, creating missing parent folders.
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
-/// The whole file as bytes; "" when it cannot be read.
+/// The whole file as bytes; "" when it cannot be opened or read to its end (see readFileIfPresent).
 std::string readFile(const std::filesystem::path& path);
 
 } // namespace zarn::test

@@ -1,6 +1,7 @@
 #include "app/X11Session.h"
 
 #include "platform/single_instance.h"
+#include "support/ProcessScan.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -14,11 +15,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -56,17 +57,10 @@ size_t occurrences(const std::string& haystack, const std::string& text) {
 }
 
 /// Live demo launchers of `folder` (a zombie's command line is empty).
-std::vector<pid_t> demoLaunchers(const fs::path& folder) {
-  std::vector<pid_t> found;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
-    std::string commandLine = readFile(entry.path() / "cmdline");
-    std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-    if (commandLine.starts_with(ZARN_DEMO_LAUNCHER) && commandLine.find(folder.string()) != std::string::npos) {
-      found.push_back(std::stoi(entry.path().filename().string()));
-    }
-  }
-  return found;
+std::map<pid_t, std::string> demoLaunchers(const fs::path& folder) {
+  return test::processesWhere([&](const std::string& commandLine) {
+    return commandLine.starts_with(ZARN_DEMO_LAUNCHER) && commandLine.find(folder.string()) != std::string::npos;
+  });
 }
 
 /// True when a process holds the lock on `path`.
