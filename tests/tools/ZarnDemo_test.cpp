@@ -2,6 +2,7 @@
 
 #include "platform/single_instance.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SignalDisposition.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <thread>
@@ -67,6 +69,15 @@ std::vector<pid_t> demoLaunchers(const fs::path& folder) {
     }
   }
   return found;
+}
+
+/// The parent of `pid` from its status; -1 when it has ended.
+pid_t parentOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("PPid:")) return std::stoi(line.substr(5));
+  }
+  return -1;
 }
 
 /// True when a process holds the lock on `path`.
@@ -238,6 +249,19 @@ TEST_F(ZarnDemoTest, TheDemoLauncherKeepsItsLockInARuntimeFolderOfItsOwn) {
   EXPECT_NE(x.waitForWindow("ZARN Launcher", kBound), 0u) << readFile(output);
   EXPECT_EQ(permissionBits(demo / "runtime"), 0700u);
   EXPECT_TRUE(lockHeld(singleInstanceLockPath(demo / "runtime")));
+  stopDemo();
+}
+
+TEST_F(ZarnDemoTest, TheRunnerAndItsDemoLauncherCannotBeEndedByABrokenConnection) {
+  ASSERT_TRUE(startDemo()) << readFile(output);
+  x11test::X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  ASSERT_NE(x.waitForWindow("ZARN Launcher", kBound), 0u) << readFile(output);
+  const std::vector<pid_t> launchers = demoLaunchers(demo);
+  ASSERT_EQ(launchers.size(), 1u);
+  // The runner hands its child the default; the demo launcher sets it again itself.
+  EXPECT_EQ(test::processIgnores(launchers.front(), SIGPIPE), std::optional<bool>(true));
+  EXPECT_EQ(test::processIgnores(parentOf(launchers.front()), SIGPIPE), std::optional<bool>(true));
   stopDemo();
 }
 
