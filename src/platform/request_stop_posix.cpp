@@ -55,6 +55,9 @@ RequestStop::~RequestStop() {
 
 void RequestStop::stop() {
   std::lock_guard lock(mutex_);
+  // The first stop has ended the noted connection for good; a shutdown of a socket made to listen would make it a
+  // closed one again.
+  if (stopped_) return;
   stopped_ = true;
   if (connection_ >= 0) endConnection(connection_);
 }

@@ -177,6 +177,8 @@ TEST_P(DelayedConnectTest, StopBeforeTheConnectStartsEndsTheRequest) {
   }
   ASSERT_GT(test::delayedConnects(), before);
   std::this_thread::sleep_for(kConnectDelay / 3);
+  // Twice, as a cancel pressed again: the second must not undo the first.
+  stop_.stop();
   expectStoppedPromptly(request);
   EXPECT_EQ(server_.answered(), 0);
 }
