@@ -8,8 +8,8 @@
 namespace zarn {
 
 /// A stop for the requests of one worker. A client watched by it has each new connection noted here; stop() ends
-/// the noted connection (connecting, in the handshake, or waiting for an answer that never comes) and every
-/// connection made after it, until rearm(). It never waits for the request, so the UI thread may call it.
+/// the noted connection (about to connect, connecting, in the handshake, or waiting for an answer that never comes)
+/// and every connection made after it, until rearm(). It never waits for the request, so the UI thread may call it.
 class RequestStop {
 public:
   RequestStop() = default;

@@ -1,6 +1,8 @@
 #include "platform/request_stop.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,9 +10,32 @@ namespace zarn {
 
 namespace {
 
-/// Ends the connection's reads: a wait for data wakes with end-of-stream and a connect in progress is abandoned.
-/// Only the reading side, so that the client's closing notice cannot raise SIGPIPE.
-void endReads(int socket) {
+/// Binds a socket that has no address yet to a port of the loopback address of its family, so that listening on
+/// it never opens a port to the network. False when it cannot (it is bound already, or connecting).
+bool bindToLoopback(int socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+  if (address.ss_family == AF_INET6) {
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    return ::bind(socket, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+  }
+  sockaddr_in loopback{};
+  loopback.sin_family = AF_INET;
+  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::bind(socket, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+}
+
+/// Ends the connection of `socket` at whatever point it is. Connected, its reads end: a wait for data wakes with
+/// end-of-stream (only the reading side, so that the client's closing notice cannot raise SIGPIPE). Connecting,
+/// the connect is abandoned. Not yet connecting, shutdown() fails with ENOTCONN and cannot shorten a connect that
+/// gets no answer; the socket then becomes a listening one, on which the connect fails at once with EISCONN.
+void endConnection(int socket) {
+  if (::shutdown(socket, SHUT_RD) == 0 || errno != ENOTCONN) return;
+  if (bindToLoopback(socket) && ::listen(socket, 0) == 0) return;
+  // The connect began in between, so that the socket could no longer listen: it is abandoned now.
   ::shutdown(socket, SHUT_RD);
 }
 
@@ -18,10 +43,7 @@ void endReads(int socket) {
 /// even to a server that never answers it, and the client closes that file as it would have closed the socket.
 void refuseConnection(int socket) {
   const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (nothing < 0 || ::dup3(nothing, socket, O_CLOEXEC) < 0) {
-    // Linux keeps a shutdown made before connect: the connection then reads end-of-stream once it is made.
-    endReads(socket);
-  }
+  if (nothing < 0 || ::dup3(nothing, socket, O_CLOEXEC) < 0) endConnection(socket);
   if (nothing >= 0) ::close(nothing);
 }
 
@@ -33,8 +55,11 @@ RequestStop::~RequestStop() {
 
 void RequestStop::stop() {
   std::lock_guard lock(mutex_);
+  // The first stop has ended the noted connection for good; a shutdown of a socket made to listen would make it a
+  // closed one again.
+  if (stopped_) return;
   stopped_ = true;
-  if (connection_ >= 0) endReads(connection_);
+  if (connection_ >= 0) endConnection(connection_);
 }
 
 void RequestStop::rearm() {

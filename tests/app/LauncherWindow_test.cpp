@@ -4,11 +4,13 @@
 #include "state/LauncherSettings.h"
 #include "support/Executables.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SignalDisposition.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -123,6 +125,8 @@ TEST_F(LauncherWindowTest, ShippedLauncherShowsWhyItIsNotConfigured) {
   const auto [width, height] = x.windowSize(window);
   EXPECT_GE(width, 1180);
   EXPECT_GE(height, 740);
+  // Set first thing in main: no connection's reset can end the launcher.
+  EXPECT_EQ(test::processIgnores(launcher.pid(), SIGPIPE), std::optional<bool>(true));
 
   // The background around a centred card of the card colour.
   EXPECT_TRUE(waitUntil([&] {

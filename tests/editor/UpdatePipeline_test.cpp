@@ -1,6 +1,8 @@
+#include "ResettingRelay.h"
 #include "UpdateTestSupport.h"
 
 #include "platform/digest.h"
+#include "platform/startup_signals.h"
 #include "support/TempDir.h"
 
 #include "CaseName.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -461,6 +464,47 @@ TEST_P(StalledCancelTest, EndsTheRunAtOnceWhileTheServerSendsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, StalledCancelTest, ::testing::ValuesIn(kStalledCancels), CaseName());
+
+struct ResetCase {
+  const char* name;
+  /// Paths whose answers end with a reset.
+  std::vector<std::string> resetAfter;
+  /// Connections the run makes to those paths: one request each.
+  int resets;
+};
+
+const ResetCase kResets[] = {
+    {"Manifest", {"/manifest"}, 1},
+    {"Package", {"/packages/"}, 1},
+    {"Verification", {"/v1/artifacts/verify"}, 1},
+    {"Every", {"/"}, 3},
+};
+
+class ResetAfterAnswerTest : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P(ResetAfterAnswerTest, ACompleteAnswerCountsAsReceivedAndTheProcessLivesOn) {
+  const ResetCase& row = GetParam();
+  PipelineTest t;
+  // The HTTP library ignores SIGPIPE when the update server is built; a launcher has no such server before it
+  // signs in, so the test starts from the default and sets it as every program of the project does first.
+  std::signal(SIGPIPE, SIG_DFL);
+  ignoreBrokenPipeSignal();
+  t.installEditor("0.9");
+  writeFile(t.managedFolder() / "old-only.txt", "old");
+  t.publish(t.makeEditorZip(), kVersion, true);
+  const ResettingRelay relay(trustedTls(), t.server.port(), row.resetAfter);
+  const auto manager = t.makeManager(relay.manifestUrl());
+  UpdateFixture::runToEnd(*manager);
+
+  EXPECT_EQ(manager->state(), EditorUpdateState::Installed);
+  EXPECT_EQ(manager->statusMessage(), "Installed \u2014 version 1.2.0+b7");
+  expectEntriesAfter(t, *manager, EntriesAfter::VersionInstalled);
+  expectInstalled(t);
+  EXPECT_TRUE(t.requested("/v1/artifacts/verify"));
+  EXPECT_EQ(relay.resets(), row.resets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ResetAfterAnswerTest, ::testing::ValuesIn(kResets), CaseName());
 
 TEST_F(UpdatePipelineTest, CancelDuringExtractionKeepsTheOldEditor) {
   installEditor("0.9");

@@ -1,8 +1,10 @@
 #include "platform/process.h"
 
+#include "platform/startup_signals.h"
 #include "support/Executables.h"
 #include "support/RecordingScript.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SignalDisposition.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,24 @@ TEST(StartDetachedProcess, ProgramRunsInItsOwnSessionWithNothingOfOursInherited)
   EXPECT_NE(run.moreLines[2], std::to_string(getpgrp()));
   EXPECT_NE(run.moreLines[3], std::to_string(getsid(0)));
   EXPECT_EQ(run.moreLines[4], "closed");
+}
+
+TEST(StartedProgram, GetsTheDefaultBrokenPipeSignalBackFromAProgramThatIgnoresIt) {
+  ignoreBrokenPipeSignal();
+  ASSERT_EQ(test::processIgnores(getpid(), SIGPIPE), std::optional<bool>(true));
+  test::TempDir dir;
+  const fs::path record = dir / "record";
+  test::writeScript(dir / "probe", "grep ^SigIgn: /proc/self/status > '" + record.string() + ".tmp' && mv '" +
+                                       record.string() + ".tmp' '" + record.string() + "'\n");
+
+  const std::optional<std::string> waited = runProcessForOutput({"grep", "^SigIgn:", "/proc/self/status"});
+  ASSERT_TRUE(waited);
+  EXPECT_EQ(test::statusIgnores(*waited, SIGPIPE), std::optional<bool>(false)) << *waited;
+
+  ASSERT_EQ(startDetachedProcess({(dir / "probe").string()}, {}), 0);
+  ASSERT_TRUE(test::waitForFile(record));
+  const std::string detached = test::readFile(record);
+  EXPECT_EQ(test::statusIgnores(detached, SIGPIPE), std::optional<bool>(false)) << detached;
 }
 
 /// Makes the given system calls fail with ENOSYS in this process and every process it starts, as an older kernel

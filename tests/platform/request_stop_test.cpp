@@ -3,6 +3,7 @@
 #include "devtls/ServerThread.h"
 #include "devtls/ThrowawayCa.h"
 #include "platform/https_client.h"
+#include "support/ConnectDelay.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentListener.h"
 #include "support/TempDir.h"
@@ -25,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr RequestTimeouts kPatientTimeouts{std::chrono::seconds(60), std::chrono::seconds(60)};
 constexpr auto kPromptly = std::chrono::seconds(2);
 constexpr auto kGenerousWait = std::chrono::seconds(20);
+/// How long a connect waits before it starts, in the tests that stop a request during that wait.
+constexpr auto kConnectDelay = std::chrono::milliseconds(300);
 
 /// A TLS server whose "/stall" answers only when the server is torn down, and whose "/hello" answers at once.
 class StallingServer {
@@ -137,18 +140,53 @@ TEST_F(RequestStopTest, RefusesRequestsAfterAStopUntilRearmed) {
 }
 
 TEST_F(RequestStopTest, StopRacingTheStartOfARequestStillEndsIt) {
-  // Nothing ever answers there, so only the stop can end a request; past its short queue, connects hang as well.
-  const test::SilentListener silent;
+  // Nothing ever answers there, not even a connect, so only the stop can end a request.
+  const test::SilentListener silent(test::SilentListener::Queue::Full);
   for (int round = 0; round < 40; ++round) {
     stop_.rearm();
     auto request = requestLater(silent.port(), "/hello");
-    // The stop lands anywhere from before the client exists to the handshake that gets no answer.
+    // The stop lands anywhere from before the client exists to the connect that gets no answer.
     std::this_thread::sleep_for(std::chrono::microseconds(round * 250));
     stop_.stop();
     ASSERT_EQ(request.wait_for(kGenerousWait), std::future_status::ready) << "round " << round;
     EXPECT_FALSE(request.get()) << "round " << round;
   }
 }
+
+struct DelayedConnectCase {
+  const char* name;
+  /// Whether the connect reaches a server that answers, or a port whose full queue never answers it.
+  bool answering;
+};
+
+class DelayedConnectTest : public RequestStopTest, public testing::WithParamInterface<DelayedConnectCase> {
+protected:
+  ~DelayedConnectTest() override { test::delayConnects(std::chrono::milliseconds(0)); }
+};
+
+TEST_P(DelayedConnectTest, StopBeforeTheConnectStartsEndsTheRequest) {
+  const test::SilentListener full(test::SilentListener::Queue::Full);
+  const std::uint32_t port = GetParam().answering ? server_.port() : full.port();
+  // The stop lands after the client noted its socket and before its connect starts.
+  test::delayConnects(kConnectDelay);
+  const int before = test::delayedConnects();
+  auto request = requestLater(port, "/hello");
+  const auto deadline = Clock::now() + kGenerousWait;
+  while (test::delayedConnects() == before && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GT(test::delayedConnects(), before);
+  std::this_thread::sleep_for(kConnectDelay / 3);
+  // Twice, as a cancel pressed again: the second must not undo the first.
+  stop_.stop();
+  expectStoppedPromptly(request);
+  EXPECT_EQ(server_.answered(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DelayedConnectTest,
+                         testing::Values(DelayedConnectCase{"AnsweringServer", true},
+                                         DelayedConnectCase{"FullQueue", false}),
+                         [](const testing::TestParamInfo<DelayedConnectCase>& row) { return row.param.name; });
 
 } // namespace
 } // namespace zarn

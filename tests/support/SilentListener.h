@@ -10,7 +10,11 @@ namespace zarn::test {
 /// gets no answer, and once the queue is full a connect gets none either.
 class SilentListener {
 public:
-  SilentListener();
+  /// Roomy takes every connection a test makes into the queue. Full starts with its queue already full, so that
+  /// a connect gets no answer at all until its time-out.
+  enum class Queue { Roomy, Full };
+
+  explicit SilentListener(Queue queue = Queue::Roomy);
   ~SilentListener();
   SilentListener(const SilentListener&) = delete;
   SilentListener& operator=(const SilentListener&) = delete;
@@ -23,6 +27,8 @@ public:
 private:
   int fd_;
   std::uint32_t port_ = 0;
+  /// The connection that fills a full queue; -1 otherwise.
+  int filler_ = -1;
 };
 
 } // namespace zarn::test

@@ -1,8 +1,10 @@
 #include "app/X11Session.h"
 
 #include "platform/single_instance.h"
+#include "support/FileReading.h"
 #include "support/ProcessScan.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SignalDisposition.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +20,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 // The demo runner's life around its demo launcher: hang-ups, a launcher that never outlives the runner, one demo
@@ -61,6 +65,15 @@ std::map<pid_t, std::string> demoLaunchers(const fs::path& folder) {
   return test::processesWhere([&](const std::string& commandLine) {
     return commandLine.starts_with(ZARN_DEMO_LAUNCHER) && commandLine.find(folder.string()) != std::string::npos;
   });
+}
+
+/// The parent of `pid` from its status; -1 when it has ended.
+pid_t parentOf(pid_t pid) {
+  std::istringstream in(test::readFileIfPresent("/proc/" + std::to_string(pid) + "/status").value_or(""));
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("PPid:")) return std::stoi(line.substr(5));
+  }
+  return -1;
 }
 
 /// True when a process holds the lock on `path`.
@@ -232,6 +245,20 @@ TEST_F(ZarnDemoTest, TheDemoLauncherKeepsItsLockInARuntimeFolderOfItsOwn) {
   EXPECT_NE(x.waitForWindow("ZARN Launcher", kBound), 0u) << readFile(output);
   EXPECT_EQ(permissionBits(demo / "runtime"), 0700u);
   EXPECT_TRUE(lockHeld(singleInstanceLockPath(demo / "runtime")));
+  stopDemo();
+}
+
+TEST_F(ZarnDemoTest, TheRunnerAndItsDemoLauncherCannotBeEndedByABrokenConnection) {
+  ASSERT_TRUE(startDemo()) << readFile(output);
+  x11test::X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  ASSERT_NE(x.waitForWindow("ZARN Launcher", kBound), 0u) << readFile(output);
+  const std::map<pid_t, std::string> launchers = demoLaunchers(demo);
+  ASSERT_EQ(launchers.size(), 1u);
+  const pid_t launcher = launchers.begin()->first;
+  // The runner hands its child the default; the demo launcher sets it again itself.
+  EXPECT_EQ(test::processIgnores(launcher, SIGPIPE), std::optional<bool>(true));
+  EXPECT_EQ(test::processIgnores(parentOf(launcher), SIGPIPE), std::optional<bool>(true));
   stopDemo();
 }
 

@@ -70,6 +70,8 @@ pid_t startChild(std::vector<char*>& argv, std::vector<char*>& environment, cons
     for (int number = 1; number < NSIG; ++number) {
       if (sigismember(&defaultSignals, number) == 1) ::signal(number, SIG_DFL);
     }
+    // The runner ignores it for its own connections; an ignored signal would survive exec.
+    ::signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

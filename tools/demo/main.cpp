@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/single_instance.h"
+#include "platform/startup_signals.h"
 #include "update_server/PackageBuilder.h"
 #include "update_server/UpdateServer.h"
 
@@ -116,6 +117,7 @@ int alreadyRunning(const demo::DemoFolder& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+  ignoreBrokenPipeSignal();
   Arguments arguments;
   if (!parseArguments(argc, argv, arguments)) {
     std::fputs(kUsage, stderr);

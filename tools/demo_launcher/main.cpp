@@ -5,6 +5,7 @@
 
 #include "app/LauncherRun.h"
 #include "platform/single_instance.h"
+#include "platform/startup_signals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@ bool parseArguments(int argc, char** argv, zarn::LauncherAppOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+  zarn::ignoreBrokenPipeSignal();
   zarn::LauncherAppOptions options;
   options.launcherFolder.clear();
   if (!parseArguments(argc, argv, options)) {

@@ -4,12 +4,14 @@
 
 #include "identity_provider/IdentityProvider.h"
 #include "identity_provider/ProviderCrypto.h"
+#include "platform/startup_signals.h"
 
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv) {
+  zarn::ignoreBrokenPipeSignal();
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
     return 2;

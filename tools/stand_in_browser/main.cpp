@@ -4,6 +4,8 @@
 // follows the redirect that answers it to the launcher's loopback listener, and exits 0 when the listener
 // answered with status 200. Anything that is not a web address (a folder to show) it cannot open: exit 1.
 
+#include "platform/startup_signals.h"
+
 #include <httplib.h>
 
 #include <cstdio>
@@ -77,6 +79,7 @@ int fail(const char* what, const std::string& detail = {}) {
 } // namespace
 
 int main(int argc, char** argv) {
+  zarn::ignoreBrokenPipeSignal();
   if (argc != 2) return fail("expected one address");
   const std::optional<Address> page = parseAddress(argv[1]);
   if (!page) return fail("can only open web addresses, not", argv[1]);

@@ -1,6 +1,7 @@
 // zarn-update-server: serves an editor package built from a folder, its update manifest and the artifact
 // verification endpoint over HTTPS on 127.0.0.1, until interrupted.
 #include "devtls/ThrowawayCa.h"
+#include "platform/startup_signals.h"
 #include "update_server/PackageBuilder.h"
 #include "update_server/UpdateServer.h"
 
@@ -88,6 +89,7 @@ bool tlsFiles(const fs::path& certDir, devtls::TlsFiles& files, std::string& err
 } // namespace
 
 int main(int argc, char** argv) {
+  ignoreBrokenPipeSignal();
   Arguments arguments;
   if (!parseArguments(argc, argv, arguments)) {
     std::fputs(kUsage, stderr);
