@@ -1,13 +1,9 @@
 #include "ui/host/VisualText.h"
 
-#include "platform/encoding.h"
+#include "PageEnd.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,50 +66,14 @@ TEST(NeedsVisualOrderTest, OnlyRightToLeftCharactersAndDirectionalControlsNeedIt
   }
 }
 
-/// The cut-off forms of characters of two, three and four bytes: a lead byte followed by fewer of the
-/// continuation bytes than it announces, at every point the character can be cut.
-std::vector<std::string> cutOffSequences() {
-  std::vector<std::string> cut;
-  for (const std::string whole : {"ש", "ل", "€", "\U0001F600"}) {
-    for (std::size_t length = 1; length < whole.size(); ++length) {
-      cut.push_back(whole.substr(0, length));
-    }
-  }
-  return cut;
-}
-
-/// The bytes of `text` spelled out, to name a case.
-std::string hexOf(std::string_view text) {
-  return hexEncode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<std::uint32_t>(text.size()));
-}
-
-/// Text placed at the very end of a readable page that an unreadable one follows, so that reading a byte past its
-/// end crashes the test, in code built with the sanitizers or not.
+/// Text right before an unreadable page, so that an over-read crashes the test.
 class PageEndTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* pages = mmap(nullptr, pageSize * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(pages, MAP_FAILED);
-    first = static_cast<char*>(pages);
-    ASSERT_EQ(mprotect(first + pageSize, pageSize, PROT_NONE), 0);
-  }
+  void SetUp() override { ASSERT_TRUE(pages.ready()); }
 
-  void TearDown() override {
-    if (first != nullptr) {
-      munmap(first, pageSize * 2);
-    }
-  }
+  std::string_view atPageEnd(std::string_view text) const { return pages.place(text); }
 
-  /// `text` as its own bytes right before the unreadable page, with no terminating zero.
-  std::string_view atPageEnd(std::string_view text) const {
-    char* start = first + pageSize - text.size();
-    std::memcpy(start, text.data(), text.size());
-    return {start, text.size()};
-  }
-
-  std::size_t pageSize = 0;
-  char* first = nullptr;
+  test::PageEnd pages;
 };
 
 TEST_F(PageEndTest, ReadingPastThePlacedTextCrashes) {
@@ -122,8 +82,8 @@ TEST_F(PageEndTest, ReadingPastThePlacedTextCrashes) {
 }
 
 TEST_F(PageEndTest, NameEndingInACutOffSequenceIsReadToItsEndOnly) {
-  for (const std::string& cut : cutOffSequences()) {
-    SCOPED_TRACE(hexOf(cut));
+  for (const std::string& cut : test::cutOffSequences()) {
+    SCOPED_TRACE(test::hexOf(cut));
     // The cut-off sequence is one replacement character, a neutral at the end of a right-to-left text.
     EXPECT_EQ(visualOrder(atPageEnd("שלום " + cut)), "\uFFFD םולש");
     EXPECT_EQ(visualOrder(atPageEnd("ש " + cut)), "\uFFFD ש");
@@ -134,8 +94,8 @@ TEST_F(PageEndTest, NameEndingInACutOffSequenceIsReadToItsEndOnly) {
 }
 
 TEST_F(PageEndTest, LeftToRightNameEndingInACutOffSequenceComesBackByteForByte) {
-  for (const std::string& cut : cutOffSequences()) {
-    SCOPED_TRACE(hexOf(cut));
+  for (const std::string& cut : test::cutOffSequences()) {
+    SCOPED_TRACE(test::hexOf(cut));
     const std::string stored = "Game " + cut;
     EXPECT_FALSE(needsVisualOrder(atPageEnd(stored)));
     EXPECT_EQ(visualOrder(atPageEnd(stored)), stored);
@@ -143,8 +103,8 @@ TEST_F(PageEndTest, LeftToRightNameEndingInACutOffSequenceComesBackByteForByte) 
 }
 
 TEST_F(PageEndTest, FolderNameEndingInACutOffSequenceTakesNothingOfTheNextOne) {
-  for (const std::string& cut : cutOffSequences()) {
-    SCOPED_TRACE(hexOf(cut));
+  for (const std::string& cut : test::cutOffSequences()) {
+    SCOPED_TRACE(test::hexOf(cut));
     // In a path that reads left to right, the replacement character stays after the name it ends.
     EXPECT_EQ(visualPathOrder(atPageEnd("/שלום/עולם" + cut)), "/םולש/םלוע\uFFFD");
     EXPECT_EQ(visualPathOrder(atPageEnd("/שלום" + cut + "/src")), "/םולש\uFFFD/src");

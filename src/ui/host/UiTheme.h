@@ -36,9 +36,9 @@ ImFont* uiThemeFont(float size);
 /// Makes the glyphs of `text` (UTF-8) available in every font from the next frame on. Cheap for text whose
 /// characters are already there, so screens call it for every outside text they draw.
 void uiThemeRequestGlyphs(std::string_view text);
-/// `text` (UTF-8) as it is drawn: right-to-left runs in visual order with Arabic letters joined, its glyphs asked
-/// for. Stored text stays as it is; the view returned lives until the next frame and is `text` itself when
-/// nothing reads right to left.
+/// `text` (UTF-8) as it is drawn: each invalid sequence one U+FFFD, right-to-left runs in visual order with Arabic
+/// letters joined and directional controls left out, its glyphs asked for. Stored text stays as it is; the view
+/// returned lives until the next frame and is `text` itself when it is UTF-8 that needs no reordering.
 std::string_view uiThemeText(std::string_view text);
 /// As `uiThemeText` for a path: its folders keep their left-to-right order, each name reads in its direction.
 std::string_view uiThemePathText(std::string_view path);

@@ -1,5 +1,6 @@
 #include "ui/host/UiTheme.h"
 
+#include "ui/host/ReadableUtf8.h"
 #include "ui/host/UiThemeState.h"
 #include "ui/host/VisualText.h"
 
@@ -9,7 +10,8 @@ namespace {
 /// The drawn form of `text`, made by `transform` once and kept while frames keep drawing it.
 std::string_view drawnForm(std::string_view text, std::string (*transform)(std::string_view)) {
   uiThemeRequestGlyphs(text);
-  if (!needsVisualOrder(text)) {
+  const bool readable = isReadableUtf8(text);
+  if (readable && !needsVisualOrder(text)) {
     return text;
   }
   theme::VisualTexts& texts = theme::state().visualTexts;
@@ -21,7 +23,8 @@ std::string_view drawnForm(std::string_view text, std::string (*transform)(std::
   if (auto node = texts.lastFrame.extract(key)) {
     return texts.thisFrame.insert(std::move(node)).position->second;
   }
-  const std::string_view drawn = texts.thisFrame.emplace(key, transform(text)).first->second;
+  const std::string_view drawn =
+      texts.thisFrame.emplace(key, transform(readable ? text : readableUtf8(text))).first->second;
   // Presentation forms of Arabic letters are characters of their own, which need glyphs too.
   uiThemeRequestGlyphs(drawn);
   return drawn;

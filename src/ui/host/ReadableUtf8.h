@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Names and paths are bytes from files and file names, not always UTF-8. Dear ImGui draws an invalid sequence as
+// U+FFFD but takes the bytes after a cut-off lead byte with it ("ab\xD7/src" loses its "/"), so drawn text is made
+// readable first: each invalid sequence, as long as it could still have become a character, is one U+FFFD and
+// nothing valid after it is lost.
+namespace zarn {
+
+/// Whether `text` is well-formed UTF-8. ASCII costs one comparison a byte; allocates nothing.
+bool isReadableUtf8(std::string_view text);
+
+/// `text` with each maximal invalid subsequence replaced by U+FFFD, the rest byte for byte.
+std::string readableUtf8(std::string_view text);
+
+} // namespace zarn
