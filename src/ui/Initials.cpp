@@ -1,7 +1,6 @@
 #include "ui/Initials.h"
 
-#include <imgui.h>
-#include <imgui_internal.h>
+#include "ui/host/ReadableUtf8.h"
 
 #include <algorithm>
 
@@ -20,10 +19,8 @@ std::string nameInitials(std::string_view name) {
       break;
     }
     const size_t wordEnd = std::min(name.find(' ', i), name.size());
-    // The character as Dear ImGui reads it when it draws the name, a cut-off or invalid sequence included.
-    unsigned int character = 0;
-    const auto length = static_cast<size_t>(ImTextCharFromUtf8(&character, name.data() + i, name.data() + wordEnd));
-    std::string first(name.substr(i, length));
+    // A cut-off or invalid sequence counts as the one replacement character it is drawn as.
+    std::string first(name.substr(i, characterLength(name.substr(0, wordEnd), i)));
     if (first.size() == 1 && first[0] >= 'a' && first[0] <= 'z') {
       first[0] = static_cast<char>(first[0] - 'a' + 'A');
     }

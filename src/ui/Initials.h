@@ -5,7 +5,7 @@
 
 namespace zarn {
 
-/// The first character (a whole UTF-8 sequence, or the bytes that Dear ImGui draws as one U+FFFD) of each of the
+/// The first character (a whole UTF-8 sequence, or the invalid sequence that is drawn as one U+FFFD) of each of the
 /// first two space-separated words, a to z in upper case; "?" for a name without a word. Only U+0020 separates
 /// words.
 std::string nameInitials(std::string_view name);

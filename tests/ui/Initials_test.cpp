@@ -22,7 +22,9 @@ INSTANTIATE_TEST_SUITE_P(Names, InitialsTest,
                                            Case{"   ", "?"}, Case{"", "?"},
                                            Case{"\xC3\x89lodie martin", "\xC3\x89M"}, // É kept whole
                                            Case{"\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0 ivanova", "\xD0\xB0I"},
-                                           Case{"amber\tfox", "A"}, Case{"1st place", "1P"}));
+                                           Case{"amber\tfox", "A"}, Case{"1st place", "1P"},
+                                           // A cut-off lead byte alone, not the letter after it.
+                                           Case{"\xD7x y", "\xD7Y"}, Case{"\xE2\x82 y", "\xE2\x82Y"}));
 
 } // namespace
 } // namespace zarn

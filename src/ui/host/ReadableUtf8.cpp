@@ -46,6 +46,8 @@ Sequence sequenceAt(std::string_view text, std::size_t at) {
 
 } // namespace
 
+std::size_t characterLength(std::string_view text, std::size_t at) { return sequenceAt(text, at).length; }
+
 bool isReadableUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     if (static_cast<unsigned char>(text[at]) < 0x80) {

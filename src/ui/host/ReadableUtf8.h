@@ -9,6 +9,10 @@
 // nothing valid after it is lost.
 namespace zarn {
 
+/// The length in bytes of the character at `at` (before the end of `text`), or of the invalid sequence there that
+/// is drawn as one U+FFFD.
+std::size_t characterLength(std::string_view text, std::size_t at);
+
 /// Whether `text` is well-formed UTF-8. ASCII costs one comparison a byte; allocates nothing.
 bool isReadableUtf8(std::string_view text);
 
