@@ -76,13 +76,14 @@ void findWaitingGlyphs() {
   ThemeState& s = state();
   GlyphSources& glyphs = s.glyphs;
   for (ImWchar codepoint : glyphs.waiting) {
-    if (faceHasGlyph(s.primary, codepoint)) {
-      glyphs.extras.push_back({codepoint, kPrimaryFace});
-    } else if (const std::optional<int> face = fallbackFor(glyphs, codepoint)) {
-      glyphs.extras.push_back({codepoint, *face});
+    const std::optional<int> face = faceHasGlyph(s.primary, codepoint) ? kPrimaryFace : fallbackFor(glyphs, codepoint);
+    if (face) {
+      glyphs.faces.emplace(codepoint, *face);
+      addExtraCharacter(codepoint);
     }
   }
   glyphs.waiting.clear();
+  glyphs.fallbackDrawn.clear();
 }
 
 } // namespace theme
@@ -97,7 +98,11 @@ void uiThemeRequestGlyphs(std::string_view text) {
   while (cursor < end) {
     unsigned int codepoint = 0;
     cursor += std::max(ImTextCharFromUtf8(&codepoint, cursor, end), 1);
-    if (codepoint == 0 || codepoint >= glyphs.known.size() || glyphs.known.test(codepoint)) {
+    if (codepoint == 0 || codepoint >= glyphs.known.size()) {
+      continue;
+    }
+    glyphs.lastUsed[codepoint] = glyphs.frame;
+    if (glyphs.known.test(codepoint)) {
       continue;
     }
     // Looked for once: a character that no installed font draws is not looked for again.
