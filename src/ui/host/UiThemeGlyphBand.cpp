@@ -1,5 +1,8 @@
 #include "ui/host/UiThemeState.h"
 
+#include "ui/host/FontGlyphEntry.h"
+#include "ui/host/GlyphRaster.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,74 +24,6 @@ constexpr int kBandBytesAtMost = 4 * 1024 * 1024;
 /// A band fuller than this grows in the next frame that brings no new glyph, ahead of need.
 constexpr float kGrowAheadWhenFilled = 0.75f;
 
-/// One glyph's coverage, ready to be placed.
-struct Coverage {
-  std::vector<unsigned char> bytes;
-  int width = 0;
-  int height = 0;
-  /// Where the quad goes relative to the pen on the baseline, in pixels.
-  float left = 0.0f;
-  float top = 0.0f;
-  float advance = 0.0f;
-};
-
-/// Height of the capital H in font units; 0 when the face has none.
-int capitalHeight(const stbtt_fontinfo& face) {
-  int x0 = 0;
-  int y0 = 0;
-  int x1 = 0;
-  int y1 = 0;
-  return stbtt_GetCodepointBox(&face, 'H', &x0, &y0, &x1, &y1) ? y1 : 0;
-}
-
-/// Pixels per font unit of `face` for a font of `font`'s size. Fallback faces are sized so that their capitals
-/// stand as tall as the UI font's, which lines their own scripts up with Latin text as their designers matched
-/// them; a face without capitals is sized by its em.
-float faceScale(const ThemeState& s, const stbtt_fontinfo& face, const ImFont& font) {
-  if (&face == &s.primary) {
-    return stbtt_ScaleForPixelHeight(&face, font.FontSize);
-  }
-  if (!s.primary.data) {
-    return stbtt_ScaleForMappingEmToPixels(&face, font.FontSize);
-  }
-  const float primaryScale = stbtt_ScaleForPixelHeight(&s.primary, font.FontSize);
-  const int faceCapital = capitalHeight(face);
-  const int primaryCapital = capitalHeight(s.primary);
-  if (faceCapital > 0 && primaryCapital > 0) {
-    return primaryScale * static_cast<float>(primaryCapital) / static_cast<float>(faceCapital);
-  }
-  return stbtt_ScaleForMappingEmToPixels(&face, primaryScale / stbtt_ScaleForMappingEmToPixels(&s.primary, 1.0f));
-}
-
-Coverage rasterise(const stbtt_fontinfo& face, int glyph, float scale, int oversample) {
-  Coverage coverage;
-  int advance = 0;
-  int bearing = 0;
-  stbtt_GetGlyphHMetrics(&face, glyph, &advance, &bearing);
-  coverage.advance = static_cast<float>(advance) * scale;
-  int x0 = 0;
-  int y0 = 0;
-  int x1 = 0;
-  int y1 = 0;
-  const auto overScale = scale * static_cast<float>(oversample);
-  stbtt_GetGlyphBitmapBoxSubpixel(&face, glyph, overScale, scale, 0.0f, 0.0f, &x0, &y0, &x1, &y1);
-  if (x1 <= x0 || y1 <= y0) {
-    return coverage;
-  }
-  // Oversampled glyphs are filtered over a few extra texels to the right, as Dear ImGui does for its own.
-  coverage.width = x1 - x0 + oversample - 1;
-  coverage.height = y1 - y0;
-  coverage.bytes.assign(static_cast<std::size_t>(coverage.width * coverage.height), 0);
-  float shiftX = 0.0f;
-  float shiftY = 0.0f;
-  stbtt_MakeGlyphBitmapSubpixelPrefilter(&face, coverage.bytes.data(), coverage.width, coverage.height,
-                                         coverage.width, overScale, scale, 0.0f, 0.0f, oversample, 1, &shiftX,
-                                         &shiftY, glyph);
-  coverage.left = static_cast<float>(x0) / static_cast<float>(oversample) + shiftX;
-  coverage.top = static_cast<float>(y0);
-  return coverage;
-}
-
 std::uint32_t keyOf(FontCharacter character) {
   return (static_cast<std::uint32_t>(character.font) << 16) | character.codepoint;
 }
@@ -102,37 +37,13 @@ const stbtt_fontinfo& faceOf(const ThemeState& s, ImWchar codepoint) {
   return face == kPrimaryFace ? s.primary : s.glyphs.fallbacks[static_cast<std::size_t>(face)].info;
 }
 
-/// Puts `glyph` into `font` in place of the entry for its character, or as a new one, keeping Dear ImGui's
-/// lookup tables as `BuildLookupTable` would leave them without rebuilding them.
-void putGlyph(ImFont& font, const ImFontGlyph& glyph) {
-  const int codepoint = static_cast<int>(glyph.Codepoint);
-  if (codepoint < font.IndexLookup.Size && font.IndexLookup[codepoint] != static_cast<ImWchar>(-1)) {
-    font.Glyphs[font.IndexLookup[codepoint]] = glyph;
-    font.IndexAdvanceX[codepoint] = glyph.AdvanceX;
-    return;
-  }
-  if (codepoint >= font.IndexLookup.Size) {
-    const int oldSize = font.IndexAdvanceX.Size;
-    font.GrowIndex(codepoint + 1);
-    // Characters without a glyph measure as the fallback glyph, which draws them.
-    for (int c = oldSize; c < font.IndexAdvanceX.Size; ++c) {
-      font.IndexAdvanceX[c] = font.FallbackAdvanceX;
-    }
-  }
-  font.Glyphs.push_back(glyph);
-  font.IndexLookup[codepoint] = static_cast<ImWchar>(font.Glyphs.Size - 1);
-  font.IndexAdvanceX[codepoint] = glyph.AdvanceX;
-  // The entries may have moved.
-  font.FallbackGlyph = font.FindGlyphNoFallback(font.FallbackChar);
-}
-
 void putPlaceholder(ThemeState& s, FontCharacter character) {
   ImFont& font = *s.fonts[static_cast<std::size_t>(character.font)];
   const stbtt_fontinfo& face = faceOf(s, character.codepoint);
   int advance = 0;
   int bearing = 0;
   stbtt_GetGlyphHMetrics(&face, stbtt_FindGlyphIndex(&face, character.codepoint), &advance, &bearing);
-  putGlyph(font, placeholderGlyph(character, static_cast<float>(advance) * faceScale(s, face, font)));
+  putFontGlyph(font, placeholderGlyph(character, static_cast<float>(advance) * faceScale(s.primary, face, font.FontSize)));
 }
 
 /// Makes the atlas `height` texels tall: every texture coordinate is a fraction of the height, so each is
@@ -211,7 +122,7 @@ void makeRoom(ThemeState& s, const ImFontAtlas& atlas) {
 /// A spot for `coverage` in the band: free room, else room grown, else room made; none when even the glyphs in
 /// use fill the largest band, and the character then waits for a later frame that draws it.
 std::optional<TexelRect> placeInBand(ThemeState& s, ImFontAtlas& atlas, FontCharacter character,
-                                     const Coverage& coverage) {
+                                     const GlyphCoverage& coverage) {
   const GlyphBand::Key key = keyOf(character);
   const auto place = [&] { return s.band.place(key, coverage.width, coverage.height, coverage.bytes.data()); };
   if (std::optional<TexelRect> spot = place()) {
@@ -234,8 +145,8 @@ void drawGlyph(ThemeState& s, ImFontAtlas& atlas, FontCharacter character) {
     return;
   }
   const stbtt_fontinfo& face = faceOf(s, character.codepoint);
-  const Coverage coverage =
-      rasterise(face, stbtt_FindGlyphIndex(&face, character.codepoint), faceScale(s, face, font), s.oversample);
+  const GlyphCoverage coverage = rasteriseGlyph(face, stbtt_FindGlyphIndex(&face, character.codepoint),
+                                                faceScale(s.primary, face, font.FontSize), s.oversample);
   TexelRect rect;
   if (!coverage.bytes.empty()) {
     const std::optional<TexelRect> spot = placeInBand(s, atlas, character, coverage);
@@ -259,7 +170,7 @@ void drawGlyph(ThemeState& s, ImFontAtlas& atlas, FontCharacter character) {
   glyph.V0 = static_cast<float>(rect.y) * atlas.TexUvScale.y;
   glyph.U1 = static_cast<float>(rect.x + rect.width) * atlas.TexUvScale.x;
   glyph.V1 = static_cast<float>(rect.y + rect.height) * atlas.TexUvScale.y;
-  putGlyph(font, glyph);
+  putFontGlyph(font, glyph);
 }
 
 void uploadChangedRows(ThemeState& s) {
