@@ -43,7 +43,8 @@ void putPlaceholder(ThemeState& s, FontCharacter character) {
   int advance = 0;
   int bearing = 0;
   stbtt_GetGlyphHMetrics(&face, stbtt_FindGlyphIndex(&face, character.codepoint), &advance, &bearing);
-  putFontGlyph(font, placeholderGlyph(character, static_cast<float>(advance) * faceScale(s.primary, face, font.FontSize)));
+  const float scale = faceScale(s.primary, face, font.FontSize);
+  putFontGlyph(font, placeholderGlyph(character, static_cast<float>(advance) * scale));
 }
 
 /// Makes the atlas `height` texels tall: every texture coordinate is a fraction of the height, so each is
@@ -208,18 +209,41 @@ void addGlyphBand() {
   }
 }
 
-void addExtraCharacter(ImWchar codepoint) {
+void addExtraCharacter(FontCharacter asked) {
   ThemeState& s = state();
   if (!s.bandEnabled) {
     return;
   }
   for (std::size_t font = 0; font < s.fonts.size(); ++font) {
-    const FontCharacter character{static_cast<int>(font), codepoint};
+    const FontCharacter character{static_cast<int>(font), asked.codepoint};
     putPlaceholder(s, character);
-    if (font < s.glyphs.fallbackDrawn.size() && s.glyphs.fallbackDrawn[font]) {
+    const bool fallbackDrawn = font < s.glyphs.fallbackDrawn.size() && s.glyphs.fallbackDrawn[font];
+    if (fallbackDrawn || character.font == asked.font) {
       s.glyphs.wanted.push_back(character);
     }
   }
+}
+
+void wantGlyphIn(FontCharacter character) {
+  ThemeState& s = state();
+  if (character.font < 0 || static_cast<std::size_t>(character.font) >= s.fonts.size()) {
+    return;
+  }
+  const ImFont& font = *s.fonts[static_cast<std::size_t>(character.font)];
+  const ImFontGlyph* entry = font.FindGlyphNoFallback(character.codepoint);
+  if (!entry || !isPlaceholder(*entry)) {
+    return;
+  }
+  s.glyphs.wanted.push_back(character);
+  if (s.integration) {
+    s.integration->frameRequested = true;
+  }
+}
+
+int fontIndex(const ImFont* font) {
+  const ThemeState& s = state();
+  const auto found = std::find(s.fonts.begin(), s.fonts.end(), font);
+  return found == s.fonts.end() ? kNoFont : static_cast<int>(found - s.fonts.begin());
 }
 
 void noteDrawnGlyphs() {

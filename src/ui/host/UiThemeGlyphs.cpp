@@ -75,11 +75,12 @@ void resetGlyphs() {
 void findWaitingGlyphs() {
   ThemeState& s = state();
   GlyphSources& glyphs = s.glyphs;
-  for (ImWchar codepoint : glyphs.waiting) {
+  for (const FontCharacter asked : glyphs.waiting) {
+    const ImWchar codepoint = asked.codepoint;
     const std::optional<int> face = faceHasGlyph(s.primary, codepoint) ? kPrimaryFace : fallbackFor(glyphs, codepoint);
     if (face) {
       glyphs.faces.emplace(codepoint, *face);
-      addExtraCharacter(codepoint);
+      addExtraCharacter(asked);
     }
   }
   glyphs.waiting.clear();
@@ -88,11 +89,12 @@ void findWaitingGlyphs() {
 
 } // namespace theme
 
-void uiThemeRequestGlyphs(std::string_view text) {
+void uiThemeRequestGlyphs(std::string_view text, const ImFont* drawnIn) {
   if (onlyAscii(text)) {
     return;
   }
   theme::GlyphSources& glyphs = theme::state().glyphs;
+  const int font = theme::fontIndex(drawnIn);
   const char* cursor = text.data();
   const char* end = text.data() + text.size();
   while (cursor < end) {
@@ -103,11 +105,12 @@ void uiThemeRequestGlyphs(std::string_view text) {
     }
     glyphs.lastUsed[codepoint] = glyphs.frame;
     if (glyphs.known.test(codepoint)) {
+      theme::wantGlyphIn({font, static_cast<ImWchar>(codepoint)});
       continue;
     }
     // Looked for once: a character that no installed font draws is not looked for again.
     glyphs.known.set(codepoint);
-    glyphs.waiting.push_back(static_cast<ImWchar>(codepoint));
+    glyphs.waiting.push_back({font, static_cast<ImWchar>(codepoint)});
     // The glyph goes into the atlas before the next frame, which must then come at once to show it.
     if (theme::state().integration) {
       theme::state().integration->frameRequested = true;

@@ -25,6 +25,8 @@ struct FallbackFace {
 
 /// The UI font itself, where a face is named.
 constexpr int kPrimaryFace = -1;
+/// No font of the theme's.
+constexpr int kNoFont = -1;
 
 /// Which characters the fonts hold beyond their base ranges, and where each one's glyph comes from. Characters
 /// arrive with the texts the screens show; each is drawn into the atlas' glyph band, before the next frame, in
@@ -32,8 +34,8 @@ constexpr int kPrimaryFace = -1;
 struct GlyphSources {
   /// Every character of the base ranges, and every one found or already looked for in vain.
   std::bitset<0x10000> known;
-  /// Asked for since the last frame began.
-  std::vector<ImWchar> waiting;
+  /// Asked for since the last frame began, each with the font that will draw it when the caller named one.
+  std::vector<FontCharacter> waiting;
   /// The face of each character found (`kPrimaryFace` or an index of the fallbacks).
   std::unordered_map<ImWchar, int> faces;
   std::vector<FallbackFace> fallbacks;
@@ -94,9 +96,13 @@ void findWaitingGlyphs();
 /// Gives the atlas fresh from `buildFonts` its glyph band, and every character found so far a placeholder in
 /// every size.
 void addGlyphBand();
-/// Adds a character just found: drawn into the sizes whose fallback glyph the last frame drew, a placeholder in
-/// the others.
-void addExtraCharacter(ImWchar codepoint);
+/// Adds a character just found: drawn into the sizes whose fallback glyph the last frame drew and into the font
+/// it was asked for in, a placeholder in the others.
+void addExtraCharacter(FontCharacter asked);
+/// Draws a character already found into `character.font` before the next frame, unless it is there.
+void wantGlyphIn(FontCharacter character);
+/// The index of `font` among the theme's fonts; `kNoFont` for any other or none.
+int fontIndex(const ImFont* font);
 /// Notes which placeholders and fallback glyphs the frame just rendered drew.
 void noteDrawnGlyphs();
 /// Draws into the band the glyphs the last frame needed; grows it ahead of need when nothing is new.
