@@ -306,8 +306,10 @@ int runSession(int scale, bool cjk, const fs::path& results) {
   if (!window.open(scale, names, cjk ? "王小明" : "Dana Whitfield")) {
     return 1;
   }
-  std::set<unsigned int> drawn;
-  int missing = 0;
+  // The rows shown before the list moves count too.
+  DrawnCharacters shown = drawnCharacters();
+  std::set<unsigned int> drawn = std::move(shown.drawn);
+  int missing = shown.missing;
   double worstFrame = 0.0;
   double worstGlyph = 0.0;
   int frames = 0;

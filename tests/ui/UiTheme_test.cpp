@@ -207,7 +207,6 @@ TEST(ThemeTest, FarMoreCharactersThanTheBandHoldsAreEachDrawnTheFrameAfterTheyAr
 TEST(ThemeTest, GlyphBandGrowsKeepingTheGlyphsDrawnBefore) {
   HeadlessUi ui;
   const int startHeight = ImGui::GetIO().Fonts->TexHeight;
-  const ImTextureID texture = ImGui::GetIO().Fonts->TexID;
   // Batches of ideographs in every size until the band has grown.
   unsigned int first = 0x4E00;
   while (ImGui::GetIO().Fonts->TexHeight == startHeight && first < 0x4E00 + 2000) {
@@ -216,7 +215,6 @@ TEST(ThemeTest, GlyphBandGrowsKeepingTheGlyphsDrawnBefore) {
     first += 20;
   }
   ASSERT_GT(ImGui::GetIO().Fonts->TexHeight, startHeight);
-  EXPECT_EQ(ImGui::GetIO().Fonts->TexID, texture) << "the same texture, made taller";
   for (unsigned int c = 0x4E00; c < first; ++c) {
     for (float size : {11.0f, 28.0f}) {
       const ImFontGlyph* glyph = uiThemeFont(size)->FindGlyphNoFallback(static_cast<ImWchar>(c));

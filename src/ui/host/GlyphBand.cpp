@@ -16,6 +16,11 @@ void GlyphBand::reset(const unsigned char* texels, int width, int top, int rows,
   top_ = top;
   rows_ = std::max(rows, 0);
   maxRows_ = std::max(maxRows, rows_);
+  // Room for the largest band from the start, so that growing never moves the texels; pages that are never
+  // written take no memory.
+  texels_.clear();
+  texels_.shrink_to_fit();
+  texels_.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(top + maxRows_));
   texels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(top + rows_), 0);
   if (texels && top > 0) {
     std::memcpy(texels_.data(), texels, static_cast<std::size_t>(width) * static_cast<std::size_t>(top));
@@ -98,8 +103,9 @@ std::vector<GlyphBand::Key> GlyphBand::evict(const std::function<bool(Key)>& kee
   // Tallest first, so that each shelf holds glyphs of about its own height.
   std::stable_sort(kept.begin(), kept.end(),
                    [](const Placed& a, const Placed& b) { return a.rect.height > b.rect.height; });
-  std::vector<unsigned char> packed(texels_.begin(),
-                                    texels_.begin() + static_cast<std::ptrdiff_t>(width_) * top_);
+  std::vector<unsigned char> packed;
+  packed.reserve(texels_.capacity());
+  packed.assign(texels_.begin(), texels_.begin() + static_cast<std::ptrdiff_t>(width_) * top_);
   packed.resize(texels_.size(), 0);
   shelfX_ = 0;
   shelfY_ = 0;

@@ -136,38 +136,6 @@ struct UiHost::State {
     glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { of(w).noteInput(); });
   }
 
-  void uploadFontAtlas() {
-    // The renderer's other objects exist from the start (see `initialize`); only the font texture is replaced.
-    if (fontTexture != 0) {
-      glDeleteTextures(1, &fontTexture);
-      fontTexture = 0;
-    }
-    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glGenTextures(1, &fontTexture);
-    glBindTexture(GL_TEXTURE_2D, fontTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (singleChannelTextures) {
-      // A quarter of the memory: coverage only, read by the shader as white with that alpha.
-      atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
-      const GLint whiteWithAlpha[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, whiteWithAlpha);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-    } else {
-      atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture)));
-    forceRedraw = true;
-  }
-
   /// The font texture's texel format: one coverage channel, or white with coverage as alpha.
   GLenum fontFormat() const { return singleChannelTextures ? GL_RED : GL_RGBA; }
   int fontTexelBytes() const { return singleChannelTextures ? 1 : 4; }
@@ -185,19 +153,42 @@ struct UiHost::State {
     return rgba.data();
   }
 
-  void growFontTexture(int height, const unsigned char* coverage) {
-    const int width = ImGui::GetIO().Fonts->TexWidth;
+  /// Replaces the font texture by a new one made of `coverage`. A new texture, rather than new storage for the
+  /// one in use, spares the driver waiting for the frames still drawing with the old one.
+  void makeFontTexture(int width, int height, const unsigned char* coverage) {
+    // The renderer's other objects exist from the start (see `initialize`); only the font texture is replaced.
+    if (fontTexture != 0) {
+      glDeleteTextures(1, &fontTexture);
+      fontTexture = 0;
+    }
     std::vector<unsigned char> rgba;
     const unsigned char* texels =
         fontTexels(coverage, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), rgba);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (singleChannelTextures) {
+      // A quarter of the memory: coverage only, read by the shader as white with that alpha.
+      const GLint whiteWithAlpha[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, whiteWithAlpha);
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, singleChannelTextures ? GL_R8 : GL_RGBA, width, height, 0, fontFormat(),
                  GL_UNSIGNED_BYTE, texels);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture)));
     forceRedraw = true;
+  }
+
+  void uploadFontAtlas() {
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    makeFontTexture(width, height, pixels);
   }
 
   void writeFontTexture(int x, int y, int width, int height, const unsigned char* coverage) {
@@ -251,7 +242,7 @@ struct UiHost::State {
     integration.maxTextureSize = maxTextureSize;
     integration.uploadFontAtlas = [this] { uploadFontAtlas(); };
     integration.growFontTexture = [this](int height, const unsigned char* coverage) {
-      growFontTexture(height, coverage);
+      makeFontTexture(ImGui::GetIO().Fonts->TexWidth, height, coverage);
     };
     integration.writeFontTexture = [this](int x, int y, int width, int height, const unsigned char* coverage) {
       writeFontTexture(x, y, width, height, coverage);

@@ -21,7 +21,7 @@ struct UiIntegration {
   /// freed right after it returns.
   std::function<void()> uploadFontAtlas;
   /// Replaces the font texture by one `height` texels tall made of `coverage` (one byte a texel, rows of the
-  /// atlas' width). Empty in a host without a renderer.
+  /// atlas' width); sets the atlas' texture id. Empty in a host without a renderer.
   std::function<void(int height, const unsigned char* coverage)> growFontTexture;
   /// Writes `width` x `height` coverage bytes (tightly packed) into the font texture at `x`, `y`.
   std::function<void(int x, int y, int width, int height, const unsigned char* coverage)> writeFontTexture;

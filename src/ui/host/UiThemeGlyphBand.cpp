@@ -19,8 +19,9 @@ namespace {
 
 /// The band's texels when the atlas is built: room for the odd accented name.
 constexpr int kBandBytesAtStart = 256 * 1024;
-/// The band's largest size. Past it, glyphs no longer in use make room; one screen's text takes far less.
-constexpr int kBandBytesAtMost = 4 * 1024 * 1024;
+/// The band's largest size. Past it, glyphs no longer in use make room; one screen's text takes a fraction of it
+/// even at twice the scale, and each growth uploads the whole texture, so it stays small.
+constexpr int kBandBytesAtMost = 2 * 1024 * 1024;
 /// A band fuller than this grows in the next frame that brings no new glyph, ahead of need.
 constexpr float kGrowAheadWhenFilled = 0.75f;
 
