@@ -153,8 +153,8 @@ struct UiHost::State {
     return rgba.data();
   }
 
-  /// Replaces the font texture by a new one made of `coverage`. A new texture, rather than new storage for the
-  /// one in use, spares the driver waiting for the frames still drawing with the old one.
+  /// Replaces the font texture by a new one made of `coverage` (one byte a texel): the atlas as built, or with its
+  /// glyph band grown.
   void makeFontTexture(int width, int height, const unsigned char* coverage) {
     // The renderer's other objects exist from the start (see `initialize`); only the font texture is replaced.
     if (fontTexture != 0) {
