@@ -1,8 +1,9 @@
 // What text in other scripts costs the launcher's window, each figure next to its aim: resident memory apart from
 // the GL driver with Latin names and with Chinese, Japanese and Korean ones, and the UI thread's time for each new
-// character, at display scales 1 and 2. The signed-in application runs in a real window on a private Xvfb server,
-// its frame loop driven here; each window lives in a process of its own, so that one's memory does not count in
-// the other's.
+// character, at display scales 1 and 2; then a session that scrolls through 500 projects whose names hold 5,000
+// distinct Chinese characters, against the same list in Latin letters: whether every character was drawn, the
+// worst frame and the memory. The signed-in application runs in a real window on a private Xvfb server, its frame
+// loop driven here; each window lives in a process of its own, so that one's memory does not count in the other's.
 #include "LocalEndpoints.h"
 #include "X11Session.h"
 #include "devtls/ThrowawayCa.h"
@@ -10,10 +11,12 @@
 #include "state/LauncherSettings.h"
 #include "support/ResidentMemory.h"
 #include "ui/LauncherApp.h"
+#include "ui/host/GlyphPlaceholder.h"
 #include "ui/host/UiHost.h"
 #include "ui/host/UiTheme.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,6 +27,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,11 +41,19 @@ namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kMemoryAimMiB = 12.0;
+constexpr double kSessionMemoryAimMiB = 24.0;
+/// The session's list: this many projects of this many distinct characters each.
+constexpr int kSessionProjects = 500;
+constexpr int kCharactersPerName = 10;
+/// Rows the session's list moves each step, about what a turn of the mouse wheel moves it.
+constexpr int kRowsPerStep = 3;
 constexpr double kStallAimMs = 50.0;
 constexpr int kNewCharacters = 40;
 /// How far to type on for the frame in which the glyph band grows.
 constexpr int kGrowthSearchCharacters = 2000;
 constexpr auto kBound = 60s;
+/// How long one window's process may take.
+constexpr auto kChildBound = 600s;
 /// Frames drawn once the names are on screen, before memory is read: every glyph asked for is in by then.
 constexpr int kSettleFrames = 30;
 const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf";
@@ -62,91 +76,135 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-/// One window: `cjk` names or Latin ones at `scale`. Writes "memory-bytes [frame-ms glyph-ms drawn-next]..." to
-/// `results`; the characters are typed only with CJK names.
-int runWindow(int scale, bool cjk, const fs::path& results) {
-  char folderTemplate[] = "/tmp/zarn-bench-scripts-XXXXXX";
-  const fs::path temp = mkdtemp(folderTemplate);
-  zarn::x11test::XvfbServer xvfb;
-  std::string error;
-  if (!xvfb.start(error, 1400 * scale, 900 * scale)) {
-    std::fprintf(stderr, "window_scripts: %s\n", error.c_str());
-    return 1;
-  }
-  zarn::x11test::X11Client(xvfb.display()).setDisplayScale(scale);
-  zarn::devtls::TlsFiles tls;
-  if (!zarn::devtls::createThrowawayCa(temp / "ca", tls, error)) {
-    std::fprintf(stderr, "window_scripts: %s\n", error.c_str());
-    return 1;
-  }
-  setenv("DISPLAY", xvfb.display().c_str(), 1);
-  setenv("SSL_CERT_FILE", tls.caCertificate.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
-  unsetenv("TELVOR_DIR");
+/// The `k`th of the session's 5,000 distinct Chinese characters, as UTF-8; the Latin list puts a letter in its
+/// place.
+std::string sessionCharacter(int k, bool cjk) {
+  char utf8[5] = {};
+  ImTextCharToUtf8(utf8, cjk ? 0x4E00 + static_cast<unsigned>(k) : static_cast<unsigned>('a' + k % 26));
+  return utf8;
+}
 
-  zarn::identity::ProviderAccount account;
-  account.userName = cjk ? "王小明" : "Dana Whitfield";
-  zarn::identity::IdentityProvider provider(tls, account);
-  std::ofstream(temp / "launcher_config.json") << "{\"google_client_id\": \"" << account.clientId
-                                                << "\", \"google_client_secret\": \"" << account.clientSecret
-                                                << "\"}";
-  zarn::LauncherSettings settings;
-  settings.setRefreshToken(provider.issueRefreshToken());
-  zarn::ProjectList projects;
-  for (int i = 0; i < 10; ++i) {
-    zarn::ProjectRecord project;
-    project.name = cjk ? kCjkNames[i] : kLatinNames[i];
-    const fs::path folder = temp / "projects" / project.name;
-    fs::create_directories(folder);
-    project.path = (folder / (project.name + ".telvorproj")).string();
-    std::ofstream(project.path).flush();
-    project.lastOpened = 100 - i;
-    projects.push_back(project);
+/// The signed-in application in a real window at `scale`, listing projects by `names`, its frames driven from here.
+class Window {
+public:
+  ~Window() {
+    host.shutdown();
+    std::error_code ec;
+    fs::remove_all(temp_, ec);
   }
-  settings.setProjects(projects);
-  settings.save();
 
-  zarn::LauncherAppOptions options;
-  options.launcherFolder = temp.string();
-  options.signInEndpoints = zarn::test::localEndpoints(provider.port());
-  zarn::LauncherApp app(options);
-  zarn::UiHostDesc desc;
-  desc.title = "ZARN Launcher";
-  desc.width = 1180;
-  desc.height = 740;
-  desc.fontPath = kRoboto;
-  zarn::UiHost host;
-  if (!host.initialize(desc, &error)) {
-    std::fprintf(stderr, "window_scripts: %s\n", error.c_str());
-    return 1;
+  bool open(int scale, const std::vector<std::string>& names, const std::string& userName) {
+    char folderTemplate[] = "/tmp/zarn-bench-scripts-XXXXXX";
+    temp_ = mkdtemp(folderTemplate);
+    std::string error;
+    if (!xvfb_.start(error, 1400 * scale, 900 * scale)) {
+      return fail(error);
+    }
+    zarn::x11test::X11Client(xvfb_.display()).setDisplayScale(scale);
+    if (!zarn::devtls::createThrowawayCa(temp_ / "ca", tls_, error)) {
+      return fail(error);
+    }
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    setenv("SSL_CERT_FILE", tls_.caCertificate.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp_ / "config").c_str(), 1);
+    unsetenv("TELVOR_DIR");
+
+    zarn::identity::ProviderAccount account;
+    account.userName = userName;
+    provider_ = std::make_unique<zarn::identity::IdentityProvider>(tls_, account);
+    std::ofstream(temp_ / "launcher_config.json") << "{\"google_client_id\": \"" << account.clientId
+                                                   << "\", \"google_client_secret\": \"" << account.clientSecret
+                                                   << "\"}";
+    zarn::LauncherSettings settings;
+    settings.setRefreshToken(provider_->issueRefreshToken());
+    zarn::ProjectList projects;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      zarn::ProjectRecord project;
+      project.name = names[i];
+      const fs::path folder = temp_ / "projects" / project.name;
+      fs::create_directories(folder);
+      project.path = (folder / (project.name + ".telvorproj")).string();
+      std::ofstream(project.path).flush();
+      project.lastOpened = static_cast<std::int64_t>(names.size() - i);
+      projects.push_back(project);
+    }
+    settings.setProjects(projects);
+    settings.save();
+
+    zarn::LauncherAppOptions options;
+    options.launcherFolder = temp_.string();
+    options.signInEndpoints = zarn::test::localEndpoints(provider_->port());
+    app = std::make_unique<zarn::LauncherApp>(options);
+    zarn::UiHostDesc desc;
+    desc.title = "ZARN Launcher";
+    desc.width = 1180;
+    desc.height = 740;
+    desc.fontPath = kRoboto;
+    if (!host.initialize(desc, &error)) {
+      return fail(error);
+    }
+    zarn::uiThemeInitialize(host.integration);
+    // The glyphs are drawn into the atlas before a frame begins; that part of each frame is timed on its own, and
+    // the frame from there on, without the host's wait for it.
+    const std::function<void()> prepare = host.integration->beforeNewFrame;
+    host.integration->beforeNewFrame = [this, prepare] {
+      frameStart_ = std::chrono::steady_clock::now();
+      prepare();
+      glyphMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (app->signIn->state != zarn::SignInState::SignedIn && std::chrono::steady_clock::now() < deadline) {
+      frame();
+    }
+    for (int i = 0; i < kSettleFrames; ++i) {
+      frame();
+    }
+    return app->signIn->state == zarn::SignInState::SignedIn;
   }
-  zarn::uiThemeInitialize(host.integration);
-  // The glyphs are drawn into the atlas before a frame begins; that part of each frame is timed on its own.
-  double glyphSeconds = 0.0;
-  const std::function<void()> prepare = host.integration->beforeNewFrame;
-  host.integration->beforeNewFrame = [&] {
-    const auto start = std::chrono::steady_clock::now();
-    prepare();
-    glyphSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  const auto frame = [&] {
+
+  void frame() {
     host.beginFrame();
     zarn::uiThemeSetScale(host.dpiScale());
     zarn::uiThemeTick(host.frameSeconds);
     zarn::uiThemeApplyStyle();
-    app.drawFrame();
+    app->drawFrame();
     float clear[4] = {};
     zarn::uiThemeBackgroundFloat(clear);
     host.presentFrame(clear);
-  };
+    frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count();
+  }
 
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (app.signIn->state != zarn::SignInState::SignedIn && std::chrono::steady_clock::now() < deadline) {
-    frame();
+  std::unique_ptr<zarn::LauncherApp> app;
+  zarn::UiHost host;
+  /// The last frame's time from its glyphs on, and the glyph part.
+  double frameMs = 0.0;
+  double glyphMs = 0.0;
+
+private:
+  static bool fail(const std::string& error) {
+    std::fprintf(stderr, "window_scripts: %s\n", error.c_str());
+    return false;
   }
-  for (int i = 0; i < kSettleFrames; ++i) {
-    frame();
+
+  fs::path temp_;
+  zarn::x11test::XvfbServer xvfb_;
+  zarn::devtls::TlsFiles tls_;
+  std::unique_ptr<zarn::identity::IdentityProvider> provider_;
+  std::chrono::steady_clock::time_point frameStart_ = std::chrono::steady_clock::now();
+};
+
+/// One window: `cjk` names or Latin ones at `scale`. Writes "memory-bytes [frame-ms glyph-ms drawn-next]..." to
+/// `results`; the characters are typed only with CJK names.
+int runWindow(int scale, bool cjk, const fs::path& results) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) {
+    names.emplace_back(cjk ? kCjkNames[i] : kLatinNames[i]);
   }
+  Window window;
+  if (!window.open(scale, names, cjk ? "王小明" : "Dana Whitfield")) {
+    return 1;
+  }
+  zarn::LauncherApp& app = *window.app;
   std::ofstream out(results);
   out << zarn::bench::residentMemory(getpid()).own();
 
@@ -157,14 +215,13 @@ int runWindow(int scale, bool cjk, const fs::path& results) {
       if (k < kNewCharacters) {
         std::strcat(app.searchText, newIdeograph(k).c_str());
       }
-      const auto start = std::chrono::steady_clock::now();
-      frame();
-      const double frameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      window.frame();
       if (k > 0) {
         unsigned int previous = 0;
         ImTextCharFromUtf8(&previous, newIdeograph(k - 1).c_str(), nullptr);
-        const bool drawn = fieldFont->FindGlyphNoFallback(static_cast<ImWchar>(previous)) != nullptr;
-        out << ' ' << frameSeconds * 1000.0 << ' ' << glyphSeconds * 1000.0 << ' ' << drawn;
+        const ImFontGlyph* glyph = fieldFont->FindGlyphNoFallback(static_cast<ImWchar>(previous));
+        const bool drawn = glyph && !zarn::theme::isPlaceholder(*glyph);
+        out << ' ' << window.frameMs << ' ' << window.glyphMs << ' ' << drawn;
       }
     }
     // On, a character a frame, until the band is full and grows: the one frame that pays for the room.
@@ -172,20 +229,111 @@ int runWindow(int scale, bool cjk, const fs::path& results) {
     const int height = ImGui::GetIO().Fonts->TexHeight;
     for (int k = kNewCharacters; k < kGrowthSearchCharacters; ++k) {
       std::strcpy(app.searchText, newIdeograph(k).c_str());
-      const auto start = std::chrono::steady_clock::now();
-      frame();
-      const double frameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      window.frame();
       if (ImGui::GetIO().Fonts->TexHeight != height) {
-        out << ' ' << k + 1 << ' ' << frameSeconds * 1000.0 << ' ' << glyphSeconds * 1000.0;
+        out << ' ' << k + 1 << ' ' << window.frameMs << ' ' << window.glyphMs;
         break;
       }
     }
   }
   out << '\n';
-  out.close();
-  host.shutdown();
-  std::error_code ec;
-  fs::remove_all(temp, ec);
+  return 0;
+}
+
+/// The window whose vertical scroll goes furthest: the project list.
+ImGuiWindow* projectList() {
+  ImGuiWindow* list = nullptr;
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (!list || window->ScrollMax.y > list->ScrollMax.y) {
+      list = window;
+    }
+  }
+  return list;
+}
+
+/// What the last frame drew of the characters beyond the base ranges: which ones with their glyphs, and how many
+/// times a placeholder or the fallback glyph ("?") stood in for one.
+struct DrawnCharacters {
+  std::set<unsigned int> drawn;
+  int missing = 0;
+};
+
+DrawnCharacters drawnCharacters() {
+  std::map<std::pair<float, float>, unsigned int> byCorner;
+  std::set<std::pair<float, float>> fallbacks;
+  for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+    for (const ImFontGlyph& glyph : font->Glyphs) {
+      if (glyph.Visible && !zarn::theme::isPlaceholder(glyph) && glyph.Codepoint > 0x17F) {
+        byCorner.emplace(std::make_pair(glyph.U0, glyph.V0), glyph.Codepoint);
+      }
+    }
+    if (font->FallbackGlyph) {
+      fallbacks.emplace(font->FallbackGlyph->U0, font->FallbackGlyph->V0);
+    }
+  }
+  DrawnCharacters characters;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int n = 0; data && n < data->CmdListsCount; ++n) {
+    const ImVector<ImDrawVert>& vertices = data->CmdLists[n]->VtxBuffer;
+    for (int i = 0; i < vertices.Size; ++i) {
+      const std::pair<float, float> corner(vertices[i].uv.x, vertices[i].uv.y);
+      // A placeholder's four corners are alike; one counts.
+      if (zarn::theme::placeholderAt(vertices[i].uv) && (i == 0 || vertices[i - 1].uv.x != corner.first)) {
+        ++characters.missing;
+      } else if (fallbacks.count(corner) > 0) {
+        ++characters.missing;
+      } else if (const auto found = byCorner.find(corner); found != byCorner.end()) {
+        characters.drawn.insert(found->second);
+      }
+    }
+  }
+  return characters;
+}
+
+/// One session: 500 projects whose names hold 5,000 distinct Chinese characters (or Latin letters in their place),
+/// scrolled through a few rows a frame. Writes "memory-bytes drawn missing worst-frame-ms worst-glyph-ms frames".
+int runSession(int scale, bool cjk, const fs::path& results) {
+  std::vector<std::string> names;
+  for (int p = 0; p < kSessionProjects; ++p) {
+    std::string name;
+    for (int c = 0; c < kCharactersPerName; ++c) {
+      name += sessionCharacter(p * kCharactersPerName + c, cjk);
+    }
+    // Latin names are told apart by their number, as the ideographs tell theirs apart.
+    names.push_back(cjk ? name : name + " " + std::to_string(p));
+  }
+  Window window;
+  if (!window.open(scale, names, cjk ? "王小明" : "Dana Whitfield")) {
+    return 1;
+  }
+  // The rows shown before the list moves count too.
+  DrawnCharacters shown = drawnCharacters();
+  std::set<unsigned int> drawn = std::move(shown.drawn);
+  int missing = shown.missing;
+  double worstFrame = 0.0;
+  double worstGlyph = 0.0;
+  int frames = 0;
+  const float step = kRowsPerStep * zarn::uiThemePx(62.0f);
+  for (bool atEnd = false; !atEnd;) {
+    ImGuiWindow* list = projectList();
+    atEnd = list->Scroll.y >= list->ScrollMax.y;
+    ImGui::SetScrollY(list, std::min(list->Scroll.y + step, list->ScrollMax.y));
+    // The frame that shows the new rows, then the one that must draw each of their characters.
+    for (int i = 0; i < 2; ++i) {
+      window.frame();
+      worstFrame = std::max(worstFrame, window.frameMs);
+      worstGlyph = std::max(worstGlyph, window.glyphMs);
+      ++frames;
+    }
+    const DrawnCharacters characters = drawnCharacters();
+    drawn.insert(characters.drawn.begin(), characters.drawn.end());
+    missing += characters.missing;
+  }
+  const auto session = std::count_if(drawn.begin(), drawn.end(), [](unsigned int c) {
+    return c >= 0x4E00 && c < 0x4E00 + kSessionProjects * kCharactersPerName;
+  });
+  std::ofstream(results) << zarn::bench::residentMemory(getpid()).own() << ' ' << session << ' ' << missing << ' '
+                         << worstFrame << ' ' << worstGlyph << ' ' << frames << '\n';
   return 0;
 }
 
@@ -200,21 +348,34 @@ struct Figures {
   double growthGlyphMs = 0.0;
 };
 
-/// Runs one window in a process of its own.
-Figures measured(int scale, bool cjk) {
+const char* verdict(bool met) { return met ? "ok" : "MISSED"; }
+
+/// Runs `mode` ("--window" or "--session") in a process of its own; the lines it wrote, none when it failed.
+std::vector<std::string> runChild(const char* mode, int scale, bool cjk) {
   const fs::path results = fs::temp_directory_path() / ("zarn-bench-scripts-" + std::to_string(getpid()));
   zarn::x11test::ChildProcess child;
-  child.start({fs::read_symlink("/proc/self/exe").string(), "--window", std::to_string(scale), cjk ? "cjk" : "latin",
+  child.start({fs::read_symlink("/proc/self/exe").string(), mode, std::to_string(scale), cjk ? "cjk" : "latin",
                results.string()},
               {});
-  Figures figures;
-  if (child.waitForExit(std::chrono::milliseconds(180s)) != 0) {
-    return figures;
+  std::vector<std::string> lines;
+  if (child.waitForExit(std::chrono::milliseconds(kChildBound)) != 0) {
+    return lines;
   }
   std::ifstream in(results);
-  std::string line;
-  std::getline(in, line);
-  std::istringstream typed(line);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  fs::remove(results);
+  return lines;
+}
+
+Figures measured(int scale, bool cjk) {
+  Figures figures;
+  const std::vector<std::string> lines = runChild("--window", scale, cjk);
+  if (lines.empty()) {
+    return figures;
+  }
+  std::istringstream typed(lines[0]);
   typed >> figures.memory;
   double frameMs = 0.0;
   double glyphMs = 0.0;
@@ -224,21 +385,64 @@ Figures measured(int scale, bool cjk) {
     figures.glyphMs.push_back(glyphMs);
     figures.drawnNext += drawn;
   }
-  std::getline(in, line);
-  std::istringstream growth(line);
-  std::string label;
-  growth >> label >> figures.growthAfter >> figures.growthFrameMs >> figures.growthGlyphMs;
-  fs::remove(results);
+  if (lines.size() > 1) {
+    std::istringstream growth(lines[1]);
+    std::string label;
+    growth >> label >> figures.growthAfter >> figures.growthFrameMs >> figures.growthGlyphMs;
+  }
   return figures;
 }
 
-const char* verdict(bool met) { return met ? "ok" : "MISSED"; }
+struct SessionFigures {
+  double memory = -1.0;
+  int drawn = 0;
+  int missing = 0;
+  double worstFrameMs = 0.0;
+  double worstGlyphMs = 0.0;
+  int frames = 0;
+};
+
+SessionFigures measuredSession(int scale, bool cjk) {
+  SessionFigures figures;
+  const std::vector<std::string> lines = runChild("--session", scale, cjk);
+  if (!lines.empty()) {
+    std::istringstream(lines[0]) >> figures.memory >> figures.drawn >> figures.missing >> figures.worstFrameMs >>
+        figures.worstGlyphMs >> figures.frames;
+  }
+  return figures;
+}
+
+void reportSession(int scale) {
+  const SessionFigures latin = measuredSession(scale, false);
+  const SessionFigures cjk = measuredSession(scale, true);
+  if (latin.memory < 0.0 || cjk.memory < 0.0) {
+    std::printf("  scale %d: a session did not finish\n", scale);
+    return;
+  }
+  const int characters = kSessionProjects * kCharactersPerName;
+  std::printf("  scale %d: distinct Chinese characters drawn with their glyphs: %d of %d; stand-ins (\"?\" or none)"
+              " in frames that must draw them: %d (Latin list %d)   %s\n",
+              scale, cjk.drawn, characters, cjk.missing, latin.missing,
+              verdict(cjk.drawn == characters && cjk.missing == 0));
+  std::printf("  scale %d: worst of %d frames, Chinese %5.1f ms (of which glyphs %5.1f ms), Latin %5.1f ms"
+              "   aim <= %.0f ms   %s\n",
+              scale, cjk.frames, cjk.worstFrameMs, cjk.worstGlyphMs, latin.worstFrameMs, kStallAimMs,
+              verdict(cjk.worstFrameMs <= kStallAimMs));
+  const double extra = (cjk.memory - latin.memory) / kMiB;
+  std::printf("  scale %d: resident apart from the driver at the end, Latin %6.1f MiB, Chinese %6.1f MiB: %+5.1f MiB"
+              "   aim <= %.0f MiB   %s\n",
+              scale, latin.memory / kMiB, cjk.memory / kMiB, extra, kSessionMemoryAimMiB,
+              verdict(extra <= kSessionMemoryAimMiB));
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--window") {
     return runWindow(std::stoi(argv[2]), std::string(argv[3]) == "cjk", argv[4]);
+  }
+  if (argc == 5 && std::string(argv[1]) == "--session") {
+    return runSession(std::stoi(argv[2]), std::string(argv[3]) == "cjk", argv[4]);
   }
   std::printf("the signed-in window with ten projects, under Xvfb\n");
   for (int scale = 1; scale <= 2; ++scale) {
@@ -268,6 +472,11 @@ int main(int argc, char** argv) {
                   " glyph %5.1f ms\n",
                   scale, cjk.growthAfter, cjk.growthFrameMs, cjk.growthGlyphMs);
     }
+  }
+  std::printf("a session scrolling through %d projects named with %d distinct Chinese characters, under Xvfb\n",
+              kSessionProjects, kSessionProjects * kCharactersPerName);
+  for (int scale = 1; scale <= 2; ++scale) {
+    reportSession(scale);
   }
   return 0;
 }

@@ -137,7 +137,7 @@ void drawSearchBox(ImDrawList* drawList, const ImRect& box, char (&text)[128]) {
   }
   ImGui::InputTextWithHint("##ProjectSearch", "Search", text, sizeof text);
   // What was typed is drawn by the field from the next frame on.
-  uiThemeRequestGlyphs(text);
+  uiThemeRequestGlyphs(text, font);
   const bool fieldActive = ImGui::IsItemActive();
   // Escape also ends the edit inside Dear ImGui in this very frame, so the field counts as active when it was
   // active as the frame began.

@@ -1,5 +1,7 @@
 #include "DrawnText.h"
 
+#include "ui/host/GlyphPlaceholder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -21,7 +23,7 @@ std::map<AtlasArea, Glyph> glyphsByArea() {
   std::map<AtlasArea, Glyph> glyphs;
   for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
     for (const ImFontGlyph& glyph : font->Glyphs) {
-      if (glyph.Visible) {
+      if (glyph.Visible && !theme::isPlaceholder(glyph)) {
         glyphs.emplace(AtlasArea{glyph.U0, glyph.V0, glyph.U1, glyph.V1}, Glyph{glyph.Codepoint, glyph.Y0});
       }
     }

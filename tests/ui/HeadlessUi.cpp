@@ -83,6 +83,9 @@ void HeadlessUi::frame(const std::function<void()>& draw) {
   uiThemeApplyStyle();
   draw();
   ImGui::Render();
+  if (integration.afterRender) {
+    integration.afterRender();
+  }
 }
 
 void HeadlessUi::windowFrame(const std::function<void()>& draw) {

@@ -1,6 +1,13 @@
 #include "HeadlessUi.h"
 
 #include "ui/host/UiTheme.h"
+#include "ui/host/UiThemeState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -53,23 +60,65 @@ TEST(ThemeTest, FontsCarryLatinOfEuropeanNamesFromTheStart) {
   }
 }
 
+/// Whether `c` is drawn into `font`'s part of the atlas, not only held by a placeholder.
+bool hasTexels(const ImFont* font, ImWchar c) {
+  const ImFontGlyph* glyph = font->FindGlyphNoFallback(c);
+  return glyph && !theme::isPlaceholder(*glyph);
+}
+
+/// Draws `text` in each design size of `sizes`, as a screen does: asked for, then drawn.
+void drawInSizes(const std::string& text, std::initializer_list<float> sizes) {
+  uiThemeRequestGlyphs(text);
+  float y = 10.0f;
+  for (float size : sizes) {
+    ImFont* font = uiThemeFont(size);
+    ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(10.0f, y), 0xFFFFFFFF, text.c_str());
+    y += font->FontSize * 1.5f;
+  }
+}
+
+/// `count` ideographs from `first` on, as UTF-8.
+std::string ideographs(unsigned int first, unsigned int count) {
+  std::string text;
+  for (unsigned int c = first; c < first + count; ++c) {
+    char utf8[5] = {};
+    ImTextCharToUtf8(utf8, c);
+    text += utf8;
+  }
+  return text;
+}
+
 class ThemeScriptTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ThemeScriptTest, RequestedTextHasItsGlyphsInEverySizeFromTheNextFrame) {
+TEST_P(ThemeScriptTest, DrawnTextHasItsGlyphsInTheSizesItWasDrawnInFromTheNextFrame) {
   HeadlessUi ui;
   const std::vector<ImWchar> characters = codepointsOf(GetParam());
-  uiThemeRequestGlyphs(GetParam());
-  ui.frame([] {});
-  for (float size : {11.0f, 14.0f, 28.0f}) {
-    for (ImWchar c : characters) {
-      EXPECT_NE(uiThemeFont(size)->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c << " at " << size;
+  std::vector<ImWchar> extras;
+  std::copy_if(characters.begin(), characters.end(), std::back_inserter(extras),
+               [](ImWchar c) { return uiThemeFont(14.0f)->FindGlyphNoFallback(c) == nullptr; });
+  ASSERT_FALSE(extras.empty()) << "the text needs characters beyond the base ranges";
+  ui.windowFrame([this] { drawInSizes(GetParam(), {11.0f, 28.0f}); });
+  ui.windowFrame([] {});
+  for (ImWchar c : characters) {
+    for (float size : {11.0f, 28.0f}) {
+      EXPECT_TRUE(hasTexels(uiThemeFont(size), c)) << "U+" << std::hex << c << " at " << size;
     }
   }
-  // Asking again for text that is there changes nothing.
+  for (ImWchar c : extras) {
+    EXPECT_FALSE(hasTexels(uiThemeFont(14.0f), c)) << "U+" << std::hex << c << " is not drawn at 14";
+  }
+  // Drawn in another size later, it is there from the frame after.
+  ui.windowFrame([this] { drawInSizes(GetParam(), {14.0f}); });
+  ui.windowFrame([] {});
+  for (ImWchar c : characters) {
+    EXPECT_TRUE(hasTexels(uiThemeFont(14.0f), c)) << "U+" << std::hex << c << " at 14";
+  }
+  // Drawing text that is there changes nothing.
   const ImTextureID texture = ImGui::GetIO().Fonts->TexID;
   const int height = ImGui::GetIO().Fonts->TexHeight;
-  uiThemeRequestGlyphs(GetParam());
-  ui.frame([] {});
+  ui.windowFrame([this] { drawInSizes(GetParam(), {11.0f, 14.0f, 28.0f}); });
+  EXPECT_FALSE(ui.integration.frameRequested);
+  ui.windowFrame([] {});
   EXPECT_EQ(ImGui::GetIO().Fonts->TexID, texture);
   EXPECT_EQ(ImGui::GetIO().Fonts->TexHeight, height);
 }
@@ -97,27 +146,81 @@ TEST(ThemeTest, NewCharactersAskForTheNextFrameAtOnce) {
   EXPECT_FALSE(ui.integration.frameRequested) << "characters already there ask for nothing";
 }
 
-TEST(ThemeTest, GlyphBandGrowsToTheRenderersLimitKeepingEveryGlyphInside) {
-  constexpr int kLimit = 2048;
-  HeadlessUi ui(ImVec2(1180, 740), 1.0f, kLimit);
-  // Far more ideographs than the renderer's largest texture holds in every size, a batch a frame.
-  for (unsigned int first = 0x4E00; first < 0x4E00 + 1200; first += 100) {
-    std::string text;
-    for (unsigned int c = first; c < first + 100; ++c) {
-      char utf8[5] = {};
-      ImTextCharToUtf8(utf8, c);
-      text += utf8;
-    }
-    uiThemeRequestGlyphs(text);
-    ui.frame([] {});
+TEST(ThemeTest, FarMoreCharactersThanTheBandHoldsAreEachDrawnTheFrameAfterTheyAreShown) {
+  int startHeight = 0;
+  {
+    HeadlessUi probe;
+    startHeight = ImGui::GetIO().Fonts->TexHeight;
   }
-  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  EXPECT_EQ(atlas.TexHeight, kLimit) << "the band takes what the renderer allows";
-  EXPECT_NE(uiThemeFont(28.0f)->FindGlyphNoFallback(0x4E00), nullptr) << "the first characters stay";
-  EXPECT_EQ(uiThemeFont(11.0f)->FindGlyphNoFallback(0x4E00 + 1199), nullptr) << "the last ones find no room";
-  for (const ImFont* font : atlas.Fonts) {
-    for (const ImFontGlyph& glyph : font->Glyphs) {
-      EXPECT_LE(glyph.V1, 1.0f) << "U+" << std::hex << glyph.Codepoint;
+  // A renderer whose largest texture holds the band it starts with and no more: room for a few hundred glyphs.
+  HeadlessUi ui(ImVec2(1180, 740), 1.0f, startHeight);
+  constexpr unsigned int kFirst = 0x4E00;
+  constexpr unsigned int kBatch = 100;
+  constexpr unsigned int kCharacters = 3000;
+  const auto showBatch = [&](unsigned int first) {
+    const std::string text = ideographs(first, kBatch);
+    // Five rows of twenty, as a list of names shows them.
+    ui.windowFrame([&] {
+      for (unsigned int row = 0; row < 5; ++row) {
+        const std::string line = text.substr(row * 20 * 3, 20 * 3);
+        uiThemeRequestGlyphs(line);
+        ImFont* font = uiThemeFont(14.0f);
+        ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(10.0f, 10.0f + 20.0f * row), 0xFFFFFFFF,
+                                            line.c_str());
+      }
+    });
+    ui.windowFrame([] {});
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    const GlyphBand& band = theme::state().band;
+    for (unsigned int c = first; c < first + kBatch; ++c) {
+      const ImFontGlyph* glyph = uiThemeFont(14.0f)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+      ASSERT_TRUE(glyph && !theme::isPlaceholder(*glyph)) << "U+" << std::hex << c;
+      // Its texels are its own: inside the band, with ink.
+      const int x0 = static_cast<int>(std::lround(glyph->U0 * atlas.TexWidth));
+      const int y0 = static_cast<int>(std::lround(glyph->V0 * atlas.TexHeight));
+      const int x1 = static_cast<int>(std::lround(glyph->U1 * atlas.TexWidth));
+      const int y1 = static_cast<int>(std::lround(glyph->V1 * atlas.TexHeight));
+      ASSERT_GE(y0, band.top()) << "U+" << std::hex << c;
+      ASSERT_LE(y1, atlas.TexHeight) << "U+" << std::hex << c;
+      int ink = 0;
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          ink += band.texels()[static_cast<std::size_t>(y * atlas.TexWidth + x)] > 0;
+        }
+      }
+      EXPECT_GT(ink, 0) << "U+" << std::hex << c;
+    }
+    EXPECT_LE(atlas.TexHeight, startHeight);
+  };
+  for (unsigned int first = kFirst; first < kFirst + kCharacters; first += kBatch) {
+    showBatch(first);
+  }
+  // The first names, let go long ago, are drawn again when they are shown again.
+  EXPECT_TRUE(theme::isPlaceholder(*uiThemeFont(14.0f)->FindGlyphNoFallback(static_cast<ImWchar>(kFirst))));
+  showBatch(kFirst);
+  // An accented letter after them all is drawn too.
+  ui.windowFrame([] { drawInSizes("Nguyễn", {14.0f}); });
+  ui.windowFrame([] {});
+  EXPECT_TRUE(hasTexels(uiThemeFont(14.0f), 0x1EC5));
+}
+
+TEST(ThemeTest, GlyphBandGrowsKeepingTheGlyphsDrawnBefore) {
+  HeadlessUi ui;
+  const int startHeight = ImGui::GetIO().Fonts->TexHeight;
+  // Batches of ideographs in every size until the band has grown.
+  unsigned int first = 0x4E00;
+  while (ImGui::GetIO().Fonts->TexHeight == startHeight && first < 0x4E00 + 2000) {
+    ui.windowFrame([&] { drawInSizes(ideographs(first, 20), {11.0f, 14.0f, 20.0f, 28.0f}); });
+    ui.windowFrame([] {});
+    first += 20;
+  }
+  ASSERT_GT(ImGui::GetIO().Fonts->TexHeight, startHeight);
+  for (unsigned int c = 0x4E00; c < first; ++c) {
+    for (float size : {11.0f, 28.0f}) {
+      const ImFontGlyph* glyph = uiThemeFont(size)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+      ASSERT_TRUE(glyph && !theme::isPlaceholder(*glyph)) << "U+" << std::hex << c << " at " << size;
+      EXPECT_LE(glyph->V1, 1.0f);
+      EXPECT_GE(glyph->V0 * ImGui::GetIO().Fonts->TexHeight, theme::state().band.top() - 0.5f);
     }
   }
 }

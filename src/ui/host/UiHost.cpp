@@ -136,16 +136,34 @@ struct UiHost::State {
     glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { of(w).noteInput(); });
   }
 
-  void uploadFontAtlas() {
+  /// The font texture's texel format: one coverage channel, or white with coverage as alpha.
+  GLenum fontFormat() const { return singleChannelTextures ? GL_RED : GL_RGBA; }
+  int fontTexelBytes() const { return singleChannelTextures ? 1 : 4; }
+
+  /// Font texels in the texture's format: as they are, or white with them as alpha.
+  const unsigned char* fontTexels(const unsigned char* coverage, std::size_t count, std::vector<unsigned char>& rgba) {
+    if (singleChannelTextures) {
+      return coverage;
+    }
+    rgba.resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+      rgba[i * 4 + 3] = coverage[i];
+    }
+    return rgba.data();
+  }
+
+  /// Replaces the font texture by a new one made of `coverage` (one byte a texel): the atlas as built, or with its
+  /// glyph band grown.
+  void makeFontTexture(int width, int height, const unsigned char* coverage) {
     // The renderer's other objects exist from the start (see `initialize`); only the font texture is replaced.
     if (fontTexture != 0) {
       glDeleteTextures(1, &fontTexture);
       fontTexture = 0;
     }
-    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char* texels =
+        fontTexels(coverage, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), rgba);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glGenTextures(1, &fontTexture);
@@ -155,51 +173,28 @@ struct UiHost::State {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (singleChannelTextures) {
       // A quarter of the memory: coverage only, read by the shader as white with that alpha.
-      atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
       const GLint whiteWithAlpha[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
       glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, whiteWithAlpha);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-    } else {
-      atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     }
+    glTexImage2D(GL_TEXTURE_2D, 0, singleChannelTextures ? GL_R8 : GL_RGBA, width, height, 0, fontFormat(),
+                 GL_UNSIGNED_BYTE, texels);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture)));
+    ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture)));
     forceRedraw = true;
   }
 
-  /// The font texture's texel format: one coverage channel, or white with coverage as alpha.
-  GLenum fontFormat() const { return singleChannelTextures ? GL_RED : GL_RGBA; }
-  int fontTexelBytes() const { return singleChannelTextures ? 1 : 4; }
-
-  void growFontTexture(int height) {
-    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    const int width = atlas.TexWidth;
-    std::vector<unsigned char> texels(static_cast<std::size_t>(width) * height * fontTexelBytes(), 0);
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, fontTexture);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // The texture as it stands is read back rather than kept on the CPU between growths.
-    glGetTexImage(GL_TEXTURE_2D, 0, fontFormat(), GL_UNSIGNED_BYTE, texels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, singleChannelTextures ? GL_R8 : GL_RGBA, width, height, 0, fontFormat(),
-                 GL_UNSIGNED_BYTE, texels.data());
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    forceRedraw = true;
+  void uploadFontAtlas() {
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    makeFontTexture(width, height, pixels);
   }
 
   void writeFontTexture(int x, int y, int width, int height, const unsigned char* coverage) {
     std::vector<unsigned char> rgba;
-    const unsigned char* texels = coverage;
-    if (!singleChannelTextures) {
-      rgba.resize(static_cast<std::size_t>(width) * height * 4);
-      for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
-        rgba[i * 4 + 3] = coverage[i];
-      }
-      texels = rgba.data();
-    }
+    const unsigned char* texels =
+        fontTexels(coverage, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), rgba);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
@@ -246,7 +241,9 @@ struct UiHost::State {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     integration.maxTextureSize = maxTextureSize;
     integration.uploadFontAtlas = [this] { uploadFontAtlas(); };
-    integration.growFontTexture = [this](int height) { growFontTexture(height); };
+    integration.growFontTexture = [this](int height, const unsigned char* coverage) {
+      makeFontTexture(ImGui::GetIO().Fonts->TexWidth, height, coverage);
+    };
     integration.writeFontTexture = [this](int x, int y, int width, int height, const unsigned char* coverage) {
       writeFontTexture(x, y, width, height, coverage);
     };
@@ -377,6 +374,9 @@ bool UiHost::beginFrame() {
 bool UiHost::presentFrame(const float clearColor[4]) {
   State& s = *state_;
   ImGui::Render();
+  if (s.integration.afterRender) {
+    s.integration.afterRender();
+  }
   s.animating = s.integration.animationRequested;
   s.frameRequested = s.integration.frameRequested;
 

@@ -20,9 +20,9 @@ struct UiIntegration {
   /// Uploads the font atlas after it was (re)built; must set the atlas' texture id. The atlas' pixel copies are
   /// freed right after it returns.
   std::function<void()> uploadFontAtlas;
-  /// Replaces the font texture by one `height` texels tall that keeps the old texels at its top and is clear
-  /// below; sets the atlas' texture id. Empty in a host without a renderer.
-  std::function<void(int height)> growFontTexture;
+  /// Replaces the font texture by one `height` texels tall made of `coverage` (one byte a texel, rows of the
+  /// atlas' width); sets the atlas' texture id. Empty in a host without a renderer.
+  std::function<void(int height, const unsigned char* coverage)> growFontTexture;
   /// Writes `width` x `height` coverage bytes (tightly packed) into the font texture at `x`, `y`.
   std::function<void(int x, int y, int width, int height, const unsigned char* coverage)> writeFontTexture;
   /// Creates a renderer texture from tightly packed 8-bit RGBA pixels; null id on failure.
@@ -31,6 +31,8 @@ struct UiIntegration {
   std::function<void(ImTextureID)> releaseTexture;
   /// Set by the theme; the host calls it before every `ImGui::NewFrame`, the one moment the atlas may change.
   std::function<void()> beforeNewFrame;
+  /// Set by the theme; the host calls it right after `ImGui::Render`, before it reads `frameRequested`.
+  std::function<void()> afterRender;
   /// Set during a frame by anything that moves on its own (spinner, reveal); read and cleared by the host.
   bool animationRequested = false;
   /// Set during a frame when the next one must follow at once (new glyphs that the next frame draws).

@@ -42,8 +42,8 @@ constexpr float kWindowRounding = 0.0f;
 /// Scale changes smaller than this keep the fonts.
 constexpr float kScaleTolerance = 0.01f;
 
-/// Runs before each frame, the one moment the atlas may change: a new scale rebuilds it, new characters are
-/// added to it.
+/// Runs before each frame, the one moment the atlas may change: a new scale rebuilds it, the glyphs the last frame
+/// needed are added to it.
 void prepareFonts() {
   theme::ThemeState& s = theme::state();
   theme::ageVisualTexts();
@@ -54,8 +54,9 @@ void prepareFonts() {
     s.styleApplied = false;
     theme::buildFonts();
   } else {
-    theme::drawExtraGlyphs();
+    theme::drawWantedGlyphs();
   }
+  ++s.glyphs.frame;
 }
 
 ImVec4 toFloat(ImU32 colour) { return ImGui::ColorConvertU32ToFloat4(colour); }
@@ -104,6 +105,7 @@ void uiThemeInitialize(UiIntegration* integration) {
   theme::resetGlyphs();
   if (integration) {
     integration->beforeNewFrame = prepareFonts;
+    integration->afterRender = theme::noteDrawnGlyphs;
   }
   theme::buildFonts();
 }

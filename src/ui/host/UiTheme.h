@@ -33,9 +33,10 @@ void uiThemeBackgroundFloat(float rgba[4]);
 float uiThemePx(float length);
 /// The font for a design size (the nearest one built; every size the screens use is built exactly). Never null.
 ImFont* uiThemeFont(float size);
-/// Makes the glyphs of `text` (UTF-8) available in every font from the next frame on. Cheap for text whose
-/// characters are already there, so screens call it for every outside text they draw.
-void uiThemeRequestGlyphs(std::string_view text);
+/// Makes the glyphs of `text` (UTF-8) available from the next frame on in the fonts that draw it. Cheap for text
+/// whose characters are already there, so screens call it for every outside text they draw, each frame they draw
+/// it. A widget that shows text only from the next frame on (typed text) names its font in `drawnIn`.
+void uiThemeRequestGlyphs(std::string_view text, const ImFont* drawnIn = nullptr);
 /// `text` (UTF-8) as it is drawn: each invalid sequence one U+FFFD, right-to-left runs in visual order with Arabic
 /// letters joined and directional controls left out, its glyphs asked for. Stored text stays as it is; the view
 /// returned lives until the next frame and is `text` itself when it is UTF-8 that needs no reordering.

@@ -72,10 +72,10 @@ bool buildAtlas(theme::ThemeState& s, ImFontAtlas& atlas, const AtlasPlan& plan)
   if (!atlas.Build()) {
     return false;
   }
-  s.band = theme::GlyphBand{};
+  s.band = GlyphBand{};
+  s.bandEnabled = false;
   if (plan.extraGlyphs) {
     theme::addGlyphBand();
-    theme::drawExtraGlyphs();
   }
   const int limit = s.integration ? s.integration->maxTextureSize : 0;
   return limit <= 0 || (atlas.TexWidth <= limit && atlas.TexHeight <= limit);

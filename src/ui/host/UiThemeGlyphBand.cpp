@@ -1,103 +1,63 @@
 #include "ui/host/UiThemeState.h"
 
+#include "ui/host/FontGlyphEntry.h"
+#include "ui/host/GlyphRaster.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-// Glyphs beyond the base ranges are drawn here, one character at a time into a band of rows below Dear ImGui's
-// own packing, instead of rebuilding the atlas: a rebuild would rasterise every glyph of every size again and copy
-// each fallback face once per size.
+// Glyphs beyond the base ranges are drawn here, one character and one size at a time, into a band of rows below
+// Dear ImGui's own packing, instead of rebuilding the atlas: a rebuild would rasterise every glyph of every size
+// again and copy each fallback face once per size. Each character has an entry in every font from the moment it
+// is found, a placeholder until a frame draws it in that font's size; a full band is packed again with the glyphs
+// still in use, and the entries of the others become placeholders again.
 namespace zarn::theme {
 namespace {
 
-/// Characters the band has room for when the atlas is built: a few, for the odd accented name.
-constexpr int kCharactersAtStart = 8;
-/// Characters a full band makes room for at once: growing replaces the whole texture, which costs the frame
-/// tens of milliseconds, so a script's first names bring room for many more of its characters.
-constexpr int kCharactersPerGrowth = 128;
-/// Shelves hold glyphs of every size side by side, so part of each stays empty.
-constexpr float kShelfWaste = 1.5f;
-/// Empty texels around each glyph, so that filtering never reaches a neighbour.
-constexpr int kGlyphPadding = 1;
+/// The band's texels when the atlas is built: room for the odd accented name.
+constexpr int kBandBytesAtStart = 256 * 1024;
+/// The band's largest size. Past it, glyphs no longer in use make room; one screen's text takes a fraction of it
+/// even at twice the scale, and each growth uploads the whole texture, so it stays small.
+constexpr int kBandBytesAtMost = 2 * 1024 * 1024;
+/// A band fuller than this grows in the next frame that brings no new glyph, ahead of need.
+constexpr float kGrowAheadWhenFilled = 0.75f;
 
-/// One glyph's coverage, ready to be placed.
-struct Coverage {
-  std::vector<unsigned char> bytes;
-  int width = 0;
-  int height = 0;
-  /// Where the quad goes relative to the pen on the baseline, in pixels.
-  float left = 0.0f;
-  float top = 0.0f;
-  float advance = 0.0f;
-};
-
-/// Height of the capital H in font units; 0 when the face has none.
-int capitalHeight(const stbtt_fontinfo& face) {
-  int x0 = 0;
-  int y0 = 0;
-  int x1 = 0;
-  int y1 = 0;
-  return stbtt_GetCodepointBox(&face, 'H', &x0, &y0, &x1, &y1) ? y1 : 0;
+std::uint32_t keyOf(FontCharacter character) {
+  return (static_cast<std::uint32_t>(character.font) << 16) | character.codepoint;
 }
 
-/// Pixels per font unit of `face` for a font of `font`'s size. Fallback faces are sized so that their capitals
-/// stand as tall as the UI font's, which lines their own scripts up with Latin text as their designers matched
-/// them; a face without capitals is sized by its em.
-float faceScale(const ThemeState& s, const stbtt_fontinfo& face, const ImFont& font) {
-  if (&face == &s.primary) {
-    return stbtt_ScaleForPixelHeight(&face, font.FontSize);
-  }
-  if (!s.primary.data) {
-    return stbtt_ScaleForMappingEmToPixels(&face, font.FontSize);
-  }
-  const float primaryScale = stbtt_ScaleForPixelHeight(&s.primary, font.FontSize);
-  const int faceCapital = capitalHeight(face);
-  const int primaryCapital = capitalHeight(s.primary);
-  if (faceCapital > 0 && primaryCapital > 0) {
-    return primaryScale * static_cast<float>(primaryCapital) / static_cast<float>(faceCapital);
-  }
-  return stbtt_ScaleForMappingEmToPixels(&face, primaryScale / stbtt_ScaleForMappingEmToPixels(&s.primary, 1.0f));
+FontCharacter characterOf(std::uint32_t key) {
+  return {static_cast<int>(key >> 16), static_cast<ImWchar>(key & 0xFFFF)};
 }
 
-Coverage rasterise(const stbtt_fontinfo& face, int glyph, float scale, int oversample) {
-  Coverage coverage;
+const stbtt_fontinfo& faceOf(const ThemeState& s, ImWchar codepoint) {
+  const int face = s.glyphs.faces.at(codepoint);
+  return face == kPrimaryFace ? s.primary : s.glyphs.fallbacks[static_cast<std::size_t>(face)].info;
+}
+
+void putPlaceholder(ThemeState& s, FontCharacter character) {
+  ImFont& font = *s.fonts[static_cast<std::size_t>(character.font)];
+  const stbtt_fontinfo& face = faceOf(s, character.codepoint);
   int advance = 0;
   int bearing = 0;
-  stbtt_GetGlyphHMetrics(&face, glyph, &advance, &bearing);
-  coverage.advance = static_cast<float>(advance) * scale;
-  int x0 = 0;
-  int y0 = 0;
-  int x1 = 0;
-  int y1 = 0;
-  const auto overScale = scale * static_cast<float>(oversample);
-  stbtt_GetGlyphBitmapBoxSubpixel(&face, glyph, overScale, scale, 0.0f, 0.0f, &x0, &y0, &x1, &y1);
-  if (x1 <= x0 || y1 <= y0) {
-    return coverage;
-  }
-  // Oversampled glyphs are filtered over a few extra texels to the right, as Dear ImGui does for its own.
-  coverage.width = x1 - x0 + oversample - 1;
-  coverage.height = y1 - y0;
-  coverage.bytes.assign(static_cast<std::size_t>(coverage.width * coverage.height), 0);
-  float shiftX = 0.0f;
-  float shiftY = 0.0f;
-  stbtt_MakeGlyphBitmapSubpixelPrefilter(&face, coverage.bytes.data(), coverage.width, coverage.height,
-                                         coverage.width, overScale, scale, 0.0f, 0.0f, oversample, 1, &shiftX,
-                                         &shiftY, glyph);
-  coverage.left = static_cast<float>(x0) / static_cast<float>(oversample) + shiftX;
-  coverage.top = static_cast<float>(y0);
-  return coverage;
+  stbtt_GetGlyphHMetrics(&face, stbtt_FindGlyphIndex(&face, character.codepoint), &advance, &bearing);
+  const float scale = faceScale(s.primary, face, font.FontSize);
+  putFontGlyph(font, placeholderGlyph(character, static_cast<float>(advance) * scale));
 }
 
 /// Makes the atlas `height` texels tall: every texture coordinate is a fraction of the height, so each is
-/// rescaled.
+/// rescaled (but the placeholders', which are no coordinates).
 void setAtlasHeight(ImFontAtlas& atlas, int height) {
   const float ratio = static_cast<float>(atlas.TexHeight) / static_cast<float>(height);
   for (ImFont* font : atlas.Fonts) {
     for (ImFontGlyph& glyph : font->Glyphs) {
-      glyph.V0 *= ratio;
-      glyph.V1 *= ratio;
+      if (!isPlaceholder(glyph)) {
+        glyph.V0 *= ratio;
+        glyph.V1 *= ratio;
+      }
     }
   }
   atlas.TexUvWhitePixel.y *= ratio;
@@ -114,110 +74,114 @@ void resizePixels(ImFontAtlas& atlas, int height) {
   const auto oldBytes = static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(atlas.TexHeight);
   const auto newBytes = static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(height);
   auto* pixels = static_cast<unsigned char*>(IM_ALLOC(newBytes));
-  std::memcpy(pixels, atlas.TexPixelsAlpha8, oldBytes);
-  std::memset(pixels + oldBytes, 0, newBytes - oldBytes);
+  std::memcpy(pixels, atlas.TexPixelsAlpha8, std::min(oldBytes, newBytes));
+  if (newBytes > oldBytes) {
+    std::memset(pixels + oldBytes, 0, newBytes - oldBytes);
+  }
   IM_FREE(atlas.TexPixelsAlpha8);
   atlas.TexPixelsAlpha8 = pixels;
   setAtlasHeight(atlas, height);
 }
 
-/// Rows of the band that `characters` more characters take in every size, about.
-int rowsFor(const ThemeState& s, const ImFontAtlas& atlas, int characters) {
-  float texels = 0.0f;
-  for (const ImFont* font : s.fonts) {
-    const float side = std::ceil(font->FontSize) + kGlyphPadding;
-    texels += side * (side * static_cast<float>(s.oversample));
-  }
-  return static_cast<int>(std::ceil(kShelfWaste * texels * static_cast<float>(characters) /
-                                    static_cast<float>(atlas.TexWidth)));
-}
-
-/// Grows the band so that `rows` more rows fit below its last shelf, with room for many characters after them;
-/// false when the renderer's largest texture would not hold it.
+/// Grows the band to `rows` and the renderer's texture with it, made again from the texels kept here; false when
+/// the band is at its largest.
 bool growBand(ThemeState& s, ImFontAtlas& atlas, int rows) {
-  const int bandRows = atlas.TexHeight - s.band.top;
-  const int needed = s.band.top + s.band.shelfY + rows;
-  int height = std::max(s.band.top + bandRows * 2, needed + rowsFor(s, atlas, kCharactersPerGrowth));
-  // Near the renderer's limit the band takes what is left.
-  const int limit = s.integration ? s.integration->maxTextureSize : 0;
-  if (limit > 0) {
-    height = std::min(height, limit);
-  }
-  if (height < needed) {
+  if (!s.band.grow(rows)) {
     return false;
   }
-  if (atlas.TexPixelsAlpha8) {
-    resizePixels(atlas, height);
-    return true;
-  }
+  setAtlasHeight(atlas, s.band.height());
+  s.band.takeChangedRows();
   if (s.integration && s.integration->growFontTexture) {
-    s.integration->growFontTexture(height);
+    s.integration->growFontTexture(s.band.height(), s.band.texels().data());
   }
-  setAtlasHeight(atlas, height);
   return true;
 }
 
-/// A free spot of `width` x `height` texels in the band, growing it when needed; none when it cannot grow.
-std::optional<ImVec2> placeInBand(ThemeState& s, ImFontAtlas& atlas, int width, int height) {
-  GlyphBand& band = s.band;
-  if (width > atlas.TexWidth) {
-    return std::nullopt;
+/// Points the entry of each glyph the band holds at its texels.
+void pointAtBand(ThemeState& s, const ImFontAtlas& atlas) {
+  for (const GlyphBand::Placed& placed : s.band.placed()) {
+    const FontCharacter character = characterOf(placed.key);
+    ImFont& font = *s.fonts[static_cast<std::size_t>(character.font)];
+    ImFontGlyph& glyph = font.Glyphs[font.IndexLookup[character.codepoint]];
+    glyph.U0 = static_cast<float>(placed.rect.x) * atlas.TexUvScale.x;
+    glyph.V0 = static_cast<float>(placed.rect.y) * atlas.TexUvScale.y;
+    glyph.U1 = static_cast<float>(placed.rect.x + placed.rect.width) * atlas.TexUvScale.x;
+    glyph.V1 = static_cast<float>(placed.rect.y + placed.rect.height) * atlas.TexUvScale.y;
   }
-  if (band.shelfX + width > atlas.TexWidth) {
-    band.shelfY += band.shelfHeight;
-    band.shelfX = 0;
-    band.shelfHeight = 0;
-  }
-  if (band.top + band.shelfY + height > atlas.TexHeight && !growBand(s, atlas, height)) {
-    return std::nullopt;
-  }
-  const ImVec2 spot(static_cast<float>(band.shelfX), static_cast<float>(band.top + band.shelfY));
-  band.shelfX += width;
-  band.shelfHeight = std::max(band.shelfHeight, height);
-  return spot;
 }
 
-void writeTexels(ThemeState& s, ImFontAtlas& atlas, int x, int y, const Coverage& coverage) {
-  if (atlas.TexPixelsAlpha8) {
-    for (int row = 0; row < coverage.height; ++row) {
-      std::memcpy(atlas.TexPixelsAlpha8 + static_cast<std::size_t>(y + row) * atlas.TexWidth + x,
-                  coverage.bytes.data() + static_cast<std::size_t>(row) * coverage.width, coverage.width);
+/// Lets go of the glyphs no text of the last frame asked for or drew, packing the others again.
+void makeRoom(ThemeState& s, const ImFontAtlas& atlas) {
+  const std::uint32_t frame = s.glyphs.frame;
+  const std::vector<GlyphBand::Key> evicted =
+      s.band.evict([&](GlyphBand::Key key) { return s.glyphs.lastUsed[characterOf(key).codepoint] >= frame; });
+  for (GlyphBand::Key key : evicted) {
+    putPlaceholder(s, characterOf(key));
+  }
+  pointAtBand(s, atlas);
+}
+
+/// A spot for `coverage` in the band: free room, else room grown, else room made; none when even the glyphs in
+/// use fill the largest band, and the character then waits for a later frame that draws it.
+std::optional<TexelRect> placeInBand(ThemeState& s, ImFontAtlas& atlas, FontCharacter character,
+                                     const GlyphCoverage& coverage) {
+  const GlyphBand::Key key = keyOf(character);
+  const auto place = [&] { return s.band.place(key, coverage.width, coverage.height, coverage.bytes.data()); };
+  if (std::optional<TexelRect> spot = place()) {
+    return spot;
+  }
+  if (growBand(s, atlas, s.band.rows() * 2)) {
+    if (std::optional<TexelRect> spot = place()) {
+      return spot;
     }
-  } else if (s.integration && s.integration->writeFontTexture) {
-    s.integration->writeFontTexture(x, y, coverage.width, coverage.height, coverage.bytes.data());
   }
+  makeRoom(s, atlas);
+  return place();
 }
 
-/// Adds `extra`'s glyph to `font`; false when the atlas has no room left for it.
-bool addGlyph(ThemeState& s, ImFontAtlas& atlas, ImFont& font, const ExtraGlyph& extra) {
-  const stbtt_fontinfo& face =
-      extra.face == kPrimaryFace ? s.primary : s.glyphs.fallbacks[static_cast<std::size_t>(extra.face)].info;
-  const float scale = faceScale(s, face, font);
-  const Coverage coverage = rasterise(face, stbtt_FindGlyphIndex(&face, extra.codepoint), scale, s.oversample);
-  float u0 = 0.0f;
-  float v0 = 0.0f;
-  float u1 = 0.0f;
-  float v1 = 0.0f;
+/// Draws `character` into the band and points its entry there; it stays a placeholder when there is no room.
+void drawGlyph(ThemeState& s, ImFontAtlas& atlas, FontCharacter character) {
+  ImFont& font = *s.fonts[static_cast<std::size_t>(character.font)];
+  const ImFontGlyph* entry = font.FindGlyphNoFallback(character.codepoint);
+  if (!entry || !isPlaceholder(*entry)) {
+    return;
+  }
+  const stbtt_fontinfo& face = faceOf(s, character.codepoint);
+  const GlyphCoverage coverage = rasteriseGlyph(face, stbtt_FindGlyphIndex(&face, character.codepoint),
+                                                faceScale(s.primary, face, font.FontSize), s.oversample);
+  TexelRect rect;
   if (!coverage.bytes.empty()) {
-    const std::optional<ImVec2> spot =
-        placeInBand(s, atlas, coverage.width + kGlyphPadding, coverage.height + kGlyphPadding);
+    const std::optional<TexelRect> spot = placeInBand(s, atlas, character, coverage);
     if (!spot) {
-      return false;
+      return;
     }
-    const int x = static_cast<int>(spot->x);
-    const int y = static_cast<int>(spot->y);
-    writeTexels(s, atlas, x, y, coverage);
-    u0 = static_cast<float>(x) * atlas.TexUvScale.x;
-    v0 = static_cast<float>(y) * atlas.TexUvScale.y;
-    u1 = static_cast<float>(x + coverage.width) * atlas.TexUvScale.x;
-    v1 = static_cast<float>(y + coverage.height) * atlas.TexUvScale.y;
+    rect = *spot;
   }
   // Placed as Dear ImGui places merged glyphs: on the font's baseline, which sits its rounded ascent down.
   const float baseline = std::round(font.Ascent);
   const float width = static_cast<float>(coverage.width) / static_cast<float>(s.oversample);
-  font.AddGlyph(nullptr, extra.codepoint, coverage.left, baseline + coverage.top, coverage.left + width,
-                baseline + coverage.top + static_cast<float>(coverage.height), u0, v0, u1, v1, coverage.advance);
-  return true;
+  ImFontGlyph glyph{};
+  glyph.Codepoint = character.codepoint;
+  glyph.Visible = coverage.bytes.empty() ? 0 : 1;
+  glyph.AdvanceX = coverage.advance;
+  glyph.X0 = coverage.left;
+  glyph.Y0 = baseline + coverage.top;
+  glyph.X1 = coverage.left + width;
+  glyph.Y1 = baseline + coverage.top + static_cast<float>(coverage.height);
+  glyph.U0 = static_cast<float>(rect.x) * atlas.TexUvScale.x;
+  glyph.V0 = static_cast<float>(rect.y) * atlas.TexUvScale.y;
+  glyph.U1 = static_cast<float>(rect.x + rect.width) * atlas.TexUvScale.x;
+  glyph.V1 = static_cast<float>(rect.y + rect.height) * atlas.TexUvScale.y;
+  putFontGlyph(font, glyph);
+}
+
+void uploadChangedRows(ThemeState& s) {
+  const auto [first, end] = s.band.takeChangedRows();
+  if (first == end || !s.integration || !s.integration->writeFontTexture) {
+    return;
+  }
+  s.integration->writeFontTexture(0, first, s.band.width(), end - first,
+                                  s.band.texels().data() + static_cast<std::size_t>(first) * s.band.width());
 }
 
 } // namespace
@@ -225,41 +189,126 @@ bool addGlyph(ThemeState& s, ImFontAtlas& atlas, ImFont& font, const ExtraGlyph&
 void addGlyphBand() {
   ThemeState& s = state();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  s.band = GlyphBand{};
-  s.band.top = atlas.TexHeight;
-  s.band.enabled = true;
-  s.glyphs.drawn = 0;
-  const int characters = static_cast<int>(s.glyphs.extras.size()) + kCharactersAtStart;
-  const int height = atlas.TexHeight + rowsFor(s, atlas, characters);
-  const int limit = s.integration ? s.integration->maxTextureSize : 0;
-  if (limit <= 0 || height <= limit) {
-    resizePixels(atlas, height);
+  const int top = atlas.TexHeight;
+  const int limit = s.integration && s.integration->maxTextureSize > 0 ? s.integration->maxTextureSize - top
+                                                                       : kBandBytesAtMost / atlas.TexWidth;
+  const int maxRows = std::min(kBandBytesAtMost / atlas.TexWidth, limit);
+  const int rows = std::min(kBandBytesAtStart / atlas.TexWidth, maxRows);
+  s.bandEnabled = rows > 0;
+  s.glyphs.wanted.clear();
+  s.glyphs.fallbackDrawn.clear();
+  if (!s.bandEnabled) {
+    return;
+  }
+  resizePixels(atlas, top + rows);
+  s.band.reset(atlas.TexPixelsAlpha8, atlas.TexWidth, top, rows, maxRows);
+  s.band.takeChangedRows();
+  for (std::size_t font = 0; font < s.fonts.size(); ++font) {
+    for (const auto& [codepoint, face] : s.glyphs.faces) {
+      putPlaceholder(s, {static_cast<int>(font), codepoint});
+    }
   }
 }
 
-void drawExtraGlyphs() {
+void addExtraCharacter(FontCharacter asked) {
   ThemeState& s = state();
-  GlyphSources& glyphs = s.glyphs;
-  if (!s.band.enabled || glyphs.drawn == glyphs.extras.size() || !ImGui::GetCurrentContext()) {
+  if (!s.bandEnabled) {
+    return;
+  }
+  for (std::size_t font = 0; font < s.fonts.size(); ++font) {
+    const FontCharacter character{static_cast<int>(font), asked.codepoint};
+    putPlaceholder(s, character);
+    const bool fallbackDrawn = font < s.glyphs.fallbackDrawn.size() && s.glyphs.fallbackDrawn[font];
+    if (fallbackDrawn || character.font == asked.font) {
+      s.glyphs.wanted.push_back(character);
+    }
+  }
+}
+
+void wantGlyphIn(FontCharacter character) {
+  ThemeState& s = state();
+  if (character.font < 0 || static_cast<std::size_t>(character.font) >= s.fonts.size()) {
+    return;
+  }
+  const ImFont& font = *s.fonts[static_cast<std::size_t>(character.font)];
+  const ImFontGlyph* entry = font.FindGlyphNoFallback(character.codepoint);
+  if (!entry || !isPlaceholder(*entry)) {
+    return;
+  }
+  s.glyphs.wanted.push_back(character);
+  if (s.integration) {
+    s.integration->frameRequested = true;
+  }
+}
+
+int fontIndex(const ImFont* font) {
+  const ThemeState& s = state();
+  const auto found = std::find(s.fonts.begin(), s.fonts.end(), font);
+  return found == s.fonts.end() ? kNoFont : static_cast<int>(found - s.fonts.begin());
+}
+
+void noteDrawnGlyphs() {
+  ThemeState& s = state();
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (!s.bandEnabled || !data) {
+    return;
+  }
+  std::vector<ImVec2> fallbacks;
+  for (const ImFont* font : s.fonts) {
+    fallbacks.emplace_back(font->FallbackGlyph ? ImVec2(font->FallbackGlyph->U0, font->FallbackGlyph->V0)
+                                               : ImVec2(-1.0f, -1.0f));
+  }
+  s.glyphs.fallbackDrawn.resize(s.fonts.size(), false);
+  const std::size_t wantedBefore = s.glyphs.wanted.size();
+  for (int n = 0; n < data->CmdListsCount; ++n) {
+    const ImVector<ImDrawVert>& vertices = data->CmdLists[n]->VtxBuffer;
+    for (const ImDrawVert& vertex : vertices) {
+      const ImVec2 uv = vertex.uv;
+      if (const std::optional<FontCharacter> character = placeholderAt(uv)) {
+        s.glyphs.wanted.push_back(*character);
+        s.glyphs.lastUsed[character->codepoint] = s.glyphs.frame;
+        continue;
+      }
+      // A glyph's quad starts at its top left corner, where the fallback glyph's first coordinates are.
+      for (std::size_t font = 0; font < fallbacks.size(); ++font) {
+        if (uv.x == fallbacks[font].x && uv.y == fallbacks[font].y) {
+          s.glyphs.fallbackDrawn[font] = true;
+        }
+      }
+    }
+  }
+  // The next frame draws them, and must come at once.
+  if (s.glyphs.wanted.size() > wantedBefore && s.integration) {
+    s.integration->frameRequested = true;
+  }
+}
+
+void drawWantedGlyphs() {
+  ThemeState& s = state();
+  std::vector<FontCharacter>& wanted = s.glyphs.wanted;
+  if (!s.bandEnabled || !ImGui::GetCurrentContext()) {
+    wanted.clear();
     return;
   }
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  for (ImFont* font : s.fonts) {
-    // The lookup tables end with a tab glyph of their own making; it is made again after the new glyphs.
-    if (!font->Glyphs.empty() && font->Glyphs.back().Codepoint == '\t') {
-      font->Glyphs.pop_back();
+  if (wanted.empty()) {
+    // A frame without new glyphs pays for the room that later ones will need.
+    if (s.band.filled() > kGrowAheadWhenFilled) {
+      growBand(s, atlas, s.band.rows() * 2);
+    }
+    return;
+  }
+  std::sort(wanted.begin(), wanted.end(), [](FontCharacter a, FontCharacter b) { return keyOf(a) < keyOf(b); });
+  wanted.erase(std::unique(wanted.begin(), wanted.end(),
+                           [](FontCharacter a, FontCharacter b) { return keyOf(a) == keyOf(b); }),
+               wanted.end());
+  for (const FontCharacter character : wanted) {
+    if (static_cast<std::size_t>(character.font) < s.fonts.size()) {
+      drawGlyph(s, atlas, character);
     }
   }
-  // Once the renderer's largest texture is full, the characters still to come stay missing.
-  for (; s.band.enabled && glyphs.drawn < glyphs.extras.size(); ++glyphs.drawn) {
-    const ExtraGlyph& extra = glyphs.extras[glyphs.drawn];
-    for (ImFont* font : s.fonts) {
-      s.band.enabled = s.band.enabled && addGlyph(s, atlas, *font, extra);
-    }
-  }
-  for (ImFont* font : s.fonts) {
-    font->BuildLookupTable();
-  }
+  wanted.clear();
+  uploadChangedRows(s);
 }
 
 } // namespace zarn::theme

@@ -75,34 +75,42 @@ void resetGlyphs() {
 void findWaitingGlyphs() {
   ThemeState& s = state();
   GlyphSources& glyphs = s.glyphs;
-  for (ImWchar codepoint : glyphs.waiting) {
-    if (faceHasGlyph(s.primary, codepoint)) {
-      glyphs.extras.push_back({codepoint, kPrimaryFace});
-    } else if (const std::optional<int> face = fallbackFor(glyphs, codepoint)) {
-      glyphs.extras.push_back({codepoint, *face});
+  for (const FontCharacter asked : glyphs.waiting) {
+    const ImWchar codepoint = asked.codepoint;
+    const std::optional<int> face = faceHasGlyph(s.primary, codepoint) ? kPrimaryFace : fallbackFor(glyphs, codepoint);
+    if (face) {
+      glyphs.faces.emplace(codepoint, *face);
+      addExtraCharacter(asked);
     }
   }
   glyphs.waiting.clear();
+  glyphs.fallbackDrawn.clear();
 }
 
 } // namespace theme
 
-void uiThemeRequestGlyphs(std::string_view text) {
+void uiThemeRequestGlyphs(std::string_view text, const ImFont* drawnIn) {
   if (onlyAscii(text)) {
     return;
   }
   theme::GlyphSources& glyphs = theme::state().glyphs;
+  const int font = theme::fontIndex(drawnIn);
   const char* cursor = text.data();
   const char* end = text.data() + text.size();
   while (cursor < end) {
     unsigned int codepoint = 0;
     cursor += std::max(ImTextCharFromUtf8(&codepoint, cursor, end), 1);
-    if (codepoint == 0 || codepoint >= glyphs.known.size() || glyphs.known.test(codepoint)) {
+    if (codepoint == 0 || codepoint >= glyphs.known.size()) {
+      continue;
+    }
+    glyphs.lastUsed[codepoint] = glyphs.frame;
+    if (glyphs.known.test(codepoint)) {
+      theme::wantGlyphIn({font, static_cast<ImWchar>(codepoint)});
       continue;
     }
     // Looked for once: a character that no installed font draws is not looked for again.
     glyphs.known.set(codepoint);
-    glyphs.waiting.push_back(static_cast<ImWchar>(codepoint));
+    glyphs.waiting.push_back({font, static_cast<ImWchar>(codepoint)});
     // The glyph goes into the atlas before the next frame, which must then come at once to show it.
     if (theme::state().integration) {
       theme::state().integration->frameRequested = true;

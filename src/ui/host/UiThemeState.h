@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/system_fonts.h"
+#include "ui/host/GlyphBand.h"
+#include "ui/host/GlyphPlaceholder.h"
 #include "ui/host/UiIntegration.h"
 
 #include <imgui.h>
 #include <stb_truetype.h>
 
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,36 +23,31 @@ struct FallbackFace {
   stbtt_fontinfo info{};
 };
 
-/// The UI font itself, where `ExtraGlyph::face` names a face.
+/// The UI font itself, where a face is named.
 constexpr int kPrimaryFace = -1;
-
-/// A character beyond the base ranges and the face that draws it (`kPrimaryFace` or an index of the fallbacks).
-struct ExtraGlyph {
-  ImWchar codepoint = 0;
-  int face = kPrimaryFace;
-};
+/// No font of the theme's.
+constexpr int kNoFont = -1;
 
 /// Which characters the fonts hold beyond their base ranges, and where each one's glyph comes from. Characters
-/// arrive with the texts the screens show and are drawn into the atlas' glyph band before the next frame.
+/// arrive with the texts the screens show; each is drawn into the atlas' glyph band, before the next frame, in
+/// the sizes that a frame drew it in.
 struct GlyphSources {
-  /// Every character of the base ranges, and every one placed or already looked for in vain.
+  /// Every character of the base ranges, and every one found or already looked for in vain.
   std::bitset<0x10000> known;
-  /// Asked for since the last frame began.
-  std::vector<ImWchar> waiting;
-  /// Every character found so far, in the order found; the atlas holds the first `drawn` of them.
-  std::vector<ExtraGlyph> extras;
-  std::size_t drawn = 0;
+  /// Asked for since the last frame began, each with the font that will draw it when the caller named one.
+  std::vector<FontCharacter> waiting;
+  /// The face of each character found (`kPrimaryFace` or an index of the fallbacks).
+  std::unordered_map<ImWchar, int> faces;
   std::vector<FallbackFace> fallbacks;
-};
-
-/// The rows below Dear ImGui's own packing where the extra glyphs go, filled shelf by shelf.
-struct GlyphBand {
-  int top = 0;
-  int shelfX = 0;
-  int shelfY = 0;
-  int shelfHeight = 0;
-  /// Whether the fonts take glyphs beyond the base ranges at all (not when the atlas had to shrink).
-  bool enabled = false;
+  /// Counts frames; the glyph band keeps the characters of the latest when it makes room.
+  std::uint32_t frame = 1;
+  /// The frame each character was last asked for or drawn in, by code point.
+  std::vector<std::uint32_t> lastUsed = std::vector<std::uint32_t>(0x10000, 0);
+  /// Placeholders the last frame drew: the glyphs to draw into the band before the next.
+  std::vector<FontCharacter> wanted;
+  /// By font, whether the last frame drew the fallback glyph ("?") in it: the characters asked for in that frame
+  /// are drawn into those sizes at once.
+  std::vector<bool> fallbackDrawn;
 };
 
 /// Drawn forms of right-to-left texts by their stored form, kept while frames draw them.
@@ -76,6 +74,8 @@ struct ThemeState {
   int oversample = 1;
   GlyphSources glyphs;
   GlyphBand band;
+  /// Whether the fonts take glyphs beyond the base ranges at all (not when the atlas had to shrink).
+  bool bandEnabled = false;
   /// The base ranges handed to the atlas; they must live until it is built again.
   ImVector<ImWchar> baseRanges;
   VisualTexts visualTexts;
@@ -93,10 +93,20 @@ void buildFonts();
 void resetGlyphs();
 /// Finds a face for each character asked for since the last frame began.
 void findWaitingGlyphs();
-/// Gives the atlas fresh from `buildFonts` its glyph band, with room for every extra glyph found so far.
+/// Gives the atlas fresh from `buildFonts` its glyph band, and every character found so far a placeholder in
+/// every size.
 void addGlyphBand();
-/// Draws the extra glyphs not yet in the atlas into its band, in every size.
-void drawExtraGlyphs();
+/// Adds a character just found: drawn into the sizes whose fallback glyph the last frame drew and into the font
+/// it was asked for in, a placeholder in the others.
+void addExtraCharacter(FontCharacter asked);
+/// Draws a character already found into `character.font` before the next frame, unless it is there.
+void wantGlyphIn(FontCharacter character);
+/// The index of `font` among the theme's fonts; `kNoFont` for any other or none.
+int fontIndex(const ImFont* font);
+/// Notes which placeholders and fallback glyphs the frame just rendered drew.
+void noteDrawnGlyphs();
+/// Draws into the band the glyphs the last frame needed; grows it ahead of need when nothing is new.
+void drawWantedGlyphs();
 
 /// Starts a frame for the drawn forms of texts: those the last frame did not draw are let go.
 void ageVisualTexts();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zarn {
+
+/// A rectangle of texels in the font texture, `y` counted from the texture's top.
+struct TexelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+/// The rows of the font texture below Dear ImGui's own packing, where glyphs drawn on demand go. The whole
+/// texture's texels are kept here (one coverage byte each), so that a texture that grows is made again from them
+/// instead of being read back from the renderer, and only the rows that changed are uploaded otherwise. Glyphs are
+/// packed shelf by shelf; a full band is packed again with only the glyphs still in use.
+class GlyphBand {
+public:
+  /// Who a rectangle belongs to; the band only hands it back.
+  using Key = std::uint32_t;
+  struct Placed {
+    Key key = 0;
+    TexelRect rect;
+  };
+
+  /// Starts over below `top` rows of `texels` (`width` bytes a row), with a clear band of `rows` rows that may grow
+  /// to `maxRows`.
+  void reset(const unsigned char* texels, int width, int top, int rows, int maxRows);
+
+  int width() const { return width_; }
+  /// The first row of the band.
+  int top() const { return top_; }
+  int rows() const { return rows_; }
+  int maxRows() const { return maxRows_; }
+  /// Rows of the whole texture.
+  int height() const { return top_ + rows_; }
+  /// Every texel of the texture, row by row.
+  const std::vector<unsigned char>& texels() const { return texels_; }
+  const std::vector<Placed>& placed() const { return placed_; }
+  /// Share of the band's rows that its shelves take, from 0 to 1.
+  float filled() const;
+
+  /// Copies `coverage` (`width` x `height` bytes) into a free spot, leaving a clear texel to its right and below
+  /// so that filtering never reaches a neighbour; none when the band has no room left.
+  std::optional<TexelRect> place(Key key, int width, int height, const unsigned char* coverage);
+  /// Makes the band at least `rows` rows (never over its limit) and clear below what it held; false when it
+  /// cannot grow.
+  bool grow(int rows);
+  /// Packs the glyphs that `keep` names again from the band's first row, texels and all, and lets the others go;
+  /// returns the keys let go. `placed()` tells where the kept ones are now.
+  std::vector<Key> evict(const std::function<bool(Key)>& keep);
+  /// The rows written since the last call, as [first, end) of the texture; first == end when none.
+  std::pair<int, int> takeChangedRows();
+
+private:
+  std::optional<TexelRect> spotFor(int width, int height);
+  void copyInto(std::vector<unsigned char>& to, const TexelRect& rect, const unsigned char* from, int stride);
+  void noteChanged(int first, int end);
+
+  std::vector<unsigned char> texels_;
+  std::vector<Placed> placed_;
+  int width_ = 0;
+  int top_ = 0;
+  int rows_ = 0;
+  int maxRows_ = 0;
+  /// The shelf being filled, in band rows.
+  int shelfX_ = 0;
+  int shelfY_ = 0;
+  int shelfHeight_ = 0;
+  int changedFirst_ = 0;
+  int changedEnd_ = 0;
+};
+
+} // namespace zarn
