@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then AddressSanitizer with UndefinedBehaviorSanitizer, then
-# ThreadSanitizer. Each build has its own folder. The tests of one build run alone, one build's tests at a time (a
-# test that starts an editor locks the others out only within its own ctest), while the next build compiles beside
-# them at a lower priority: the tests mostly wait on processes, windows and sockets and leave the CPU idle.
+# ThreadSanitizer. Each build has its own folder. One build's tests run at a time (a test that starts an editor
+# locks the others out only within its own ctest), while the next build compiles beside them at a lower priority:
+# much of the tests' time is spent waiting on processes, windows and sockets, which leaves the CPU idle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
