@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ca-certificates
+  cmake ninja-build g++ lld pkg-config ca-certificates
   libssl-dev openssl libcpp-httplib-dev rapidjson-dev libstb-dev libzip-dev
   libimgui-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev libgtest-dev googletest
   libxtst-dev fonts-roboto xvfb xauth x11-apps

@@ -10,7 +10,7 @@
 namespace zarn {
 namespace {
 
-constexpr const char* kPageTitle = "Installs";
+constexpr const char* kInstallsTitle = "Installs";
 constexpr const char* kEditorTitle = "ZARN Editor";
 constexpr const char* kVersionTitlePrefix = "ZARN ";
 constexpr const char* kLocationPrefix = "Location: ";
@@ -31,8 +31,8 @@ constexpr float kCardHeight = 148.0f;
 constexpr float kCardMargin = 24.0f;
 constexpr float kTextLeft = 54.0f;
 constexpr float kActionRowFromBottom = 44.0f;
-constexpr float kButtonHeight = 30.0f;
-constexpr float kButtonFontSize = 13.0f;
+constexpr float kActionHeight = 30.0f;
+constexpr float kActionFontSize = 13.0f;
 
 StatusBadge badgeFor(EditorUpdateState state) {
   switch (state) {
@@ -57,7 +57,7 @@ StatusBadge badgeFor(EditorUpdateState state) {
 } // namespace
 
 void LauncherApp::drawInstallsPage() {
-  const ImRect page = drawPageFrame(kPageTitle);
+  const ImRect page = drawPageFrame(kInstallsTitle);
   ImDrawList* drawList = ImGui::GetWindowDrawList();
 
   // The card; (cx, cy) is its top-left corner and cr its right edge.
@@ -103,7 +103,7 @@ void LauncherApp::drawInstallsPage() {
                      ImVec2(cr - uiThemePx(160), a + uiThemePx(12)));
     drawDownloadProgress(drawList, bar, ImVec2(cx + uiThemePx(kTextLeft), a + uiThemePx(16)), downloaded, total);
     if (secondaryButton("Cancel download", ImVec2(cr - uiThemePx(152), a),
-                        ImVec2(uiThemePx(136), uiThemePx(kButtonHeight)), kButtonFontSize)) {
+                        ImVec2(uiThemePx(136), uiThemePx(kActionHeight)), kActionFontSize)) {
       updateManager->requestCancel();
     }
     break;
@@ -118,14 +118,14 @@ void LauncherApp::drawInstallsPage() {
                   state == EditorUpdateState::Checking ? kCheckingText : kInstallingText);
     break;
   case EditorUpdateState::Failed:
-    if (secondaryButton("Retry", ImVec2(cr - uiThemePx(110), a), ImVec2(uiThemePx(94), uiThemePx(kButtonHeight)),
-                        kButtonFontSize)) {
+    if (secondaryButton("Retry", ImVec2(cr - uiThemePx(110), a), ImVec2(uiThemePx(94), uiThemePx(kActionHeight)),
+                        kActionFontSize)) {
       updateManager->checkForUpdates();
     }
     break;
   default:
     if (secondaryButton("Check for updates", ImVec2(cr - uiThemePx(160), a),
-                        ImVec2(uiThemePx(144), uiThemePx(kButtonHeight)), kButtonFontSize)) {
+                        ImVec2(uiThemePx(144), uiThemePx(kActionHeight)), kActionFontSize)) {
       updateManager->checkForUpdates();
     }
     break;

@@ -5,26 +5,27 @@
 namespace zarn {
 namespace {
 
-struct Case {
+struct InitialsCase {
   const char* name;
   const char* initials;
 };
 
-class InitialsTest : public ::testing::TestWithParam<Case> {};
+class InitialsTest : public ::testing::TestWithParam<InitialsCase> {};
 
 TEST_P(InitialsTest, TakesTheFirstCharacterOfTheFirstTwoWords) {
   EXPECT_EQ(nameInitials(GetParam().name), GetParam().initials);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, InitialsTest,
-                         ::testing::Values(Case{"amber fox", "AF"}, Case{"amber", "A"},
-                                           Case{"  amber   fox  owl ", "AF"}, Case{"Developer", "D"},
-                                           Case{"   ", "?"}, Case{"", "?"},
-                                           Case{"\xC3\x89lodie martin", "\xC3\x89M"}, // É kept whole
-                                           Case{"\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0 ivanova", "\xD0\xB0I"},
-                                           Case{"amber\tfox", "A"}, Case{"1st place", "1P"},
+                         ::testing::Values(InitialsCase{"amber fox", "AF"}, InitialsCase{"amber", "A"},
+                                           InitialsCase{"  amber   fox  owl ", "AF"}, InitialsCase{"Developer", "D"},
+                                           InitialsCase{"   ", "?"}, InitialsCase{"", "?"},
+                                           InitialsCase{"\xC3\x89lodie martin", "\xC3\x89M"}, // É kept whole
+                                           InitialsCase{"\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0 ivanova", "\xD0\xB0I"},
+                                           InitialsCase{"amber\tfox", "A"}, InitialsCase{"1st place", "1P"},
                                            // A cut-off lead byte alone, not the letter after it.
-                                           Case{"\xD7x y", "\xD7Y"}, Case{"\xE2\x82 y", "\xE2\x82Y"}));
+                                           InitialsCase{"\xD7x y", "\xD7Y"},
+                                           InitialsCase{"\xE2\x82 y", "\xE2\x82Y"}));
 
 } // namespace
 } // namespace zarn

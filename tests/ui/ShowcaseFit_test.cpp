@@ -5,7 +5,7 @@
 namespace zarn {
 namespace {
 
-struct Case {
+struct FitCase {
   const char* what;
   float panelWidth;
   float panelHeight;
@@ -14,10 +14,10 @@ struct Case {
   TextureRegion expected;
 };
 
-class ShowcaseFitTest : public ::testing::TestWithParam<Case> {};
+class ShowcaseFitTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(ShowcaseFitTest, ChoosesTheVisiblePart) {
-  const Case& c = GetParam();
+  const FitCase& c = GetParam();
   const TextureRegion region = showcaseFit(c.panelWidth, c.panelHeight, c.imageWidth, c.imageHeight);
   EXPECT_NEAR(region.uv0.x, c.expected.uv0.x, 1e-5) << c.what;
   EXPECT_NEAR(region.uv0.y, c.expected.uv0.y, 1e-5) << c.what;
@@ -27,13 +27,13 @@ TEST_P(ShowcaseFitTest, ChoosesTheVisiblePart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panels, ShowcaseFitTest,
-    ::testing::Values(Case{"same aspect shows everything", 700, 740, 1400, 1480, {{0, 0}, {1, 1}}},
-                      Case{"twice as wide shows up to 82 %", 500, 1000, 1000, 1000, {{0.32f, 0}, {0.82f, 1}}},
-                      Case{"f = 0.9 shows the right-hand part", 900, 1000, 1000, 1000, {{0.1f, 0}, {1, 1}}},
-                      Case{"f = 0.82 exactly ends at 82 %", 820, 1000, 1000, 1000, {{0, 0}, {0.82f, 1}}},
-                      Case{"taller picture is cropped evenly", 1000, 500, 1000, 1000, {{0, 0.25f}, {1, 0.75f}}},
-                      Case{"empty panel keeps the default", 0, 740, 1000, 1000, {{0, 0}, {1, 1}}},
-                      Case{"negative picture keeps the default", 700, 740, -5, 1000, {{0, 0}, {1, 1}}}));
+    ::testing::Values(FitCase{"same aspect shows everything", 700, 740, 1400, 1480, {{0, 0}, {1, 1}}},
+                      FitCase{"twice as wide shows up to 82 %", 500, 1000, 1000, 1000, {{0.32f, 0}, {0.82f, 1}}},
+                      FitCase{"f = 0.9 shows the right-hand part", 900, 1000, 1000, 1000, {{0.1f, 0}, {1, 1}}},
+                      FitCase{"f = 0.82 exactly ends at 82 %", 820, 1000, 1000, 1000, {{0, 0}, {0.82f, 1}}},
+                      FitCase{"taller picture is cropped evenly", 1000, 500, 1000, 1000, {{0, 0.25f}, {1, 0.75f}}},
+                      FitCase{"empty panel keeps the default", 0, 740, 1000, 1000, {{0, 0}, {1, 1}}},
+                      FitCase{"negative picture keeps the default", 700, 740, -5, 1000, {{0, 0}, {1, 1}}}));
 
 } // namespace
 } // namespace zarn

@@ -11,7 +11,7 @@ const ImVec2 kInstallsRow(105, 76);
 const ImVec2 kDownloadsRow(105, 118);
 const ImVec2 kSignOut(105, 740 - 38);
 constexpr ImU32 kInitialsColour = 0xFFFFFFFF;
-constexpr ImU32 kNameColour = 0xFFF0F0F0;
+constexpr ImU32 kSidebarNameColour = 0xFFF0F0F0;
 
 /// The sidebar alone in a full window, on an unconfigured launcher (no sign-in manager).
 class SidebarTest : public LauncherFixture {
@@ -116,7 +116,7 @@ TEST_F(SignedInSidebarTest, AccountNameAndEmailInAnyScriptShowTheirGlyphs) {
 
 TEST_F(SignedInSidebarTest, InitialsOfARightToLeftNameReadRightToLeft) {
   signInAs("דנה כהן", "dana@example.com");
-  EXPECT_TRUE(findText("ןהכ הנד", kNameColour)) << "the name itself in visual order";
+  EXPECT_TRUE(findText("ןהכ הנד", kSidebarNameColour)) << "the name itself in visual order";
   EXPECT_TRUE(findText("כד", kInitialsColour)) << "the second word's initial stands left of the first's";
 }
 
