@@ -16,15 +16,19 @@ run_tests() {
   ctest --test-dir "$folder" --output-on-failure --timeout 300 -j "$jobs" "$@"
 }
 
-# Starts a build (scripts/build.sh arguments) in the background; its output is shown by finish_build.
+# Starts a build (scripts/build.sh arguments) in the background, in a process group of its own; its output is
+# shown by finish_build.
 start_build() {
   build_log=$(mktemp)
-  nice -n 10 bash scripts/build.sh "$@" >"$build_log" 2>&1 &
+  nice -n 10 setsid bash scripts/build.sh "$@" >"$build_log" 2>&1 &
   build_pid=$!
 }
 
 finish_build() {
   local status=0
+  # With the tests done the build gives way to nothing of ours, and left at the lower priority any other work on
+  # the machine would starve it; only root may raise a priority again, so elsewhere it stays as it was.
+  renice -n 0 -g "$build_pid" >/dev/null 2>&1 || true
   wait "$build_pid" || status=$?
   cat "$build_log"
   rm -f "$build_log"
