@@ -43,8 +43,8 @@ run_tests build
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 finish_build
 start_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=thread -DZARN_BUILD_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE nosanitizer
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
 
 echo "== ThreadSanitizer build"
 finish_build
-TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan -LE nosanitizer
+TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan
