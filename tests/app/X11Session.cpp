@@ -201,8 +201,9 @@ bool XvfbServer::start(std::string& error, int width, int height) {
     return false;
   }
   // Xvfb picks a free display number itself and writes it to the descriptor once it accepts clients.
-  const bool started = server_.start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const bool started = server_.start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                      "-nolisten", "tcp", "-noreset"},
                                      {}, {}, fds[1]);
   ::close(fds[1]);
   if (!started) {

@@ -126,8 +126,8 @@ class StrayDescriptorTest : public ::testing::TestWithParam<RefusedCallsCase> {}
 TEST_P(StrayDescriptorTest, IsNotInheritedWhenCloseRangeIsRefused) {
   test::TempDir dir;
   const fs::path record = dir / "record";
-  test::writeScript(dir / "probe",
-                    test::recordingScriptLines(record, "if [ -e /proc/$$/fd/50 ]; then echo open; else echo closed; fi"));
+  const char* probe = "if [ -e /proc/$$/fd/50 ]; then echo open; else echo closed; fi";
+  test::writeScript(dir / "probe", test::recordingScriptLines(record, probe));
   // The refusal cannot be undone, so it is made in a child of the test that starts the probe and ends.
   const pid_t child = fork();
   ASSERT_GE(child, 0);

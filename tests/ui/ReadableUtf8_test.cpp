@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CutOffFourByteBeforeHebrew", "\xF0\x9F\x98ש", "\uFFFDש"},
         Case{"StrayContinuations", "a\x80\xBF" "b", "a\uFFFD\uFFFDb"},
         // Never the lead of anything: overlong two-byte forms and bytes past the four-byte leads.
-        Case{"OverlongSlash", "\xC0\xAF", "\uFFFD\uFFFD"}, Case{"OverlongThreeByte", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
+        Case{"OverlongSlash", "\xC0\xAF", "\uFFFD\uFFFD"},
+        Case{"OverlongThreeByte", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
         Case{"Surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
         Case{"PastTheLastCodePoint", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
         Case{"NoLeadByte", "\xF8\xFF", "\uFFFD\uFFFD"}),

@@ -15,8 +15,8 @@ namespace zarn::demo {
 sigset_t blockStopSignals();
 
 /// Starts `argv` (no shell) with this process's environment plus `environment` (a value replaces the inherited
-/// one) and the default dispositions of the stop signals and SIGPIPE; it is killed when the calling thread ends. Waits until it ends, or
-/// until a stop signal arrives, in which case it is asked to end (SIGTERM, then SIGKILL after a bound) and reaped.
+/// one) and the default dispositions of the stop signals and SIGPIPE; it is killed when the calling thread ends.
+/// Waits until it ends, or until a stop signal arrives, in which case it is asked to end (SIGTERM, then SIGKILL after a bound) and reaped.
 /// Returns its exit status (128 + signal when killed), 0 when this process was told to stop, or -1 with `error`
 /// when it could not start. Each SIGUSR1 that arrives meanwhile runs `onUserSignal`.
 int runUntilStopped(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
