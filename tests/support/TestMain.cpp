@@ -19,12 +19,12 @@ namespace {
 
 constexpr std::string_view kCaseTimeoutFlag = "--zarn_case_timeout=";
 
-// What an exit handler needs to know: whether the run got to its end, and which case ran last. A case may call
-// exit() from any of its threads.
+// What an exit handler needs to know: whether the run got to its end, and which case (or suite set-up or
+// tear-down) ran last. A case may call exit() from any of its threads.
 struct RunProgress {
   std::mutex mutex;
   pid_t program = 0;
-  std::string lastCase;
+  std::string lastStage;
   bool finished = false;
 };
 RunProgress progress;
@@ -34,7 +34,7 @@ RunProgress progress;
 void failUnlessFinished() {
   const std::lock_guard lock(progress.mutex);
   if (progress.finished || getpid() != progress.program) return;
-  const std::string message = progress.lastCase + " ended the program before its suite finished\n";
+  const std::string message = progress.lastStage + " ended the program before its suite finished\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
   _exit(EXIT_FAILURE);
 }
@@ -49,12 +49,7 @@ public:
   }
 
   void OnTestStart(const testing::TestInfo& info) override {
-    std::string name = std::string(info.test_suite_name()) + "." + info.name();
-    {
-      const std::lock_guard lock(progress.mutex);
-      progress.lastCase = name;
-    }
-    arm(std::move(name));
+    arm(std::string(info.test_suite_name()) + "." + info.name());
   }
 
   void OnTestEnd(const testing::TestInfo& info) override {
@@ -66,8 +61,12 @@ public:
   }
 
 private:
-  void arm(std::string name) {
-    if (watchdog_) watchdog_->arm(std::move(name));
+  void arm(std::string stage) {
+    {
+      const std::lock_guard lock(progress.mutex);
+      progress.lastStage = stage;
+    }
+    if (watchdog_) watchdog_->arm(std::move(stage));
   }
 
   zarn::test::CaseWatchdog* watchdog_;
