@@ -9,6 +9,7 @@ packages=(
   libxtst-dev fonts-roboto xvfb xauth x11-apps
   # The folder and project pickers (zenity) and the browser and file manager (xdg-open).
   zenity xdg-utils
+  procps # ps and pkill, with which the test command stops what it started
   # Glyphs beyond the UI font's scripts, found through fontconfig: Arabic and Hebrew (DejaVu), Chinese, Japanese
   # and Korean (WenQuanYi Zen Hei), Thai (Garuda).
   libfontconfig-dev fontconfig fonts-dejavu-core fonts-wqy-zenhei fonts-tlwg-garuda-ttf

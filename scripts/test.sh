@@ -3,40 +3,94 @@
 # ThreadSanitizer. Each build has its own folder. One build's tests run at a time (a test that starts an editor
 # locks the others out only within its own ctest), while the next build compiles beside them at a lower priority:
 # much of the tests' time is spent waiting on processes, windows and sockets, which leaves the CPU idle.
+#
+# INT, TERM and HUP stop everything the command started within a few seconds. Builds and tests run in sessions of
+# their own, waited for with `wait` (which a trapped signal interrupts, unlike a command in the foreground), and
+# stopped as whole sessions: ninja puts each compiler in a process group of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
-# A build that compiles beside tests is waited for however the script ends, so that none is left running.
-trap wait EXIT
+# The priority the command was started with, which the next build gets back once the tests are done.
+niceness=$(nice)
+
+step_session=""  # the build or test run waited for now
+build_session="" # the next build, compiling beside the tests
+
+# Starts a command in the background in a session of its own; its id is left in `session`. Should this script die
+# without a chance to stop it (SIGKILL), the kernel signals the session's first process (setpriv's parent-death
+# signal), which then kills the whole session. The command itself gets default signal handling back: a script's
+# background command starts with SIGINT ignored, which the tests would inherit.
+start_session() {
+  setsid setpriv --pdeathsig USR1 \
+    bash -c 'trap "pkill -KILL -s 0" USR1; env --default-signal "$@" & wait $!' session "$@" &
+  session=$!
+}
+
+# Ends a session: TERM lets ninja and ctest stop what they run, and whatever is left after a few seconds is killed.
+# Its first process, our child, stays as a zombie until reaped, so only live processes count.
+stop_session() {
+  pkill -TERM -s "$1" || return 0
+  for _ in {1..30}; do
+    ps -o stat= -s "$1" | grep -qv '^Z' || return 0
+    sleep 0.1
+  done
+  pkill -KILL -s "$1" || true
+}
+
+stop_all() {
+  if [ -n "$step_session" ]; then stop_session "$step_session"; fi
+  if [ -n "$build_session" ]; then stop_session "$build_session"; fi
+}
+# However the command ends (a failed build or test, or a signal), nothing it started is left running.
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Runs a command in a session of its own and waits for it.
+run_step() {
+  start_session "$@"
+  step_session=$session
+  wait "$step_session"
+  step_session=""
+}
 
 run_tests() {
   local folder=$1
   shift
-  ctest --test-dir "$folder" --output-on-failure --timeout 300 -j "$jobs" "$@"
+  run_step ctest --test-dir "$folder" --output-on-failure --timeout 300 -j "$jobs" "$@"
 }
 
-# Starts a build (scripts/build.sh arguments) in the background, in a process group of its own; its output is
-# shown by finish_build.
+# Starts a build (scripts/build.sh arguments) in the background; its output is shown by finish_build. The output
+# goes to a file removed at once and kept open for reading, so that however the command ends, SIGKILL included, it
+# leaves no file behind.
 start_build() {
-  build_log=$(mktemp)
-  nice -n 10 setsid bash scripts/build.sh "$@" >"$build_log" 2>&1 &
-  build_pid=$!
+  local log
+  log=$(mktemp)
+  exec {log_writer}>"$log" {log_reader}<"$log"
+  rm -f "$log"
+  start_session nice -n 10 bash scripts/build.sh "$@" >&"$log_writer" 2>&1 {log_reader}<&-
+  exec {log_writer}>&-
+  build_session=$session
 }
 
 finish_build() {
   local status=0
   # With the tests done the build gives way to nothing of ours, and left at the lower priority any other work on
-  # the machine would starve it; only root may raise a priority again, so elsewhere it stays as it was.
-  renice -n 0 -g "$build_pid" >/dev/null 2>&1 || true
-  wait "$build_pid" || status=$?
-  cat "$build_log"
-  rm -f "$build_log"
+  # the machine would starve it. Only root may raise a priority again, so elsewhere it stays as it was.
+  local pids
+  mapfile -t pids < <(ps -o pid= -s "$build_session")
+  renice -n "$niceness" -p "${pids[@]}" >/dev/null 2>&1 || true
+  wait "$build_session" || status=$?
+  build_session=""
+  cat <&"$log_reader"
+  exec {log_reader}<&-
   return "$status"
 }
 
 echo "== normal build"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_step bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 start_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=address,undefined -DZARN_BUILD_BENCH=OFF
 run_tests build
 

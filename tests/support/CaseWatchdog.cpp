@@ -1,0 +1,54 @@
+#include "support/CaseWatchdog.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace zarn::test {
+
+CaseWatchdog::CaseWatchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { watch(); }) {}
+
+CaseWatchdog::~CaseWatchdog() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_one();
+  thread_.join();
+}
+
+void CaseWatchdog::arm(std::string name) {
+  {
+    const std::lock_guard lock(mutex_);
+    name_ = std::move(name);
+    deadline_ = std::chrono::steady_clock::now() + limit_;
+  }
+  changed_.notify_one();
+}
+
+void CaseWatchdog::disarm() {
+  const std::lock_guard lock(mutex_);
+  deadline_.reset();
+}
+
+void CaseWatchdog::watch() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (!deadline_) {
+      changed_.wait(lock);
+    } else if (std::chrono::steady_clock::now() >= *deadline_) {
+      expire(name_);
+    } else {
+      changed_.wait_until(lock, *deadline_);
+    }
+  }
+}
+
+void CaseWatchdog::expire(const std::string& name) const {
+  // The hung case may hold stderr's stream lock, so the message bypasses the stream.
+  const std::string message = name + " did not finish within " + std::to_string(limit_.count()) + " s\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
+  std::abort();
+}
+
+} // namespace zarn::test
