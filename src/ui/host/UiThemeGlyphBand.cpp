@@ -147,12 +147,13 @@ std::vector<Rasterised> rasterise(ThemeState& s, const ImFontAtlas& atlas, const
   return glyphs;
 }
 
-/// Whether trying `wanted` again can place more than the last try did: some glyph is new to it, or the glyphs in
-/// use are others now.
+/// Whether trying `wanted` again can place more than the last try did: some glyph is new to it, or a glyph the
+/// band held then is no longer drawn.
 bool worthTrying(const GlyphSources& glyphs) {
   return std::any_of(glyphs.wanted.begin(), glyphs.wanted.end(),
                      [&](FontCharacter c) { return glyphs.unplaced.count(keyOf(c)) == 0; }) ||
-         glyphs.drawn != glyphs.drawnWhenUnplaced;
+         std::any_of(glyphs.heldWhenFull.begin(), glyphs.heldWhenFull.end(),
+                     [&](std::uint32_t key) { return glyphs.drawn.count(key) == 0; });
 }
 
 void uploadChangedRows(ThemeState& s) {
@@ -178,7 +179,7 @@ void addGlyphBand() {
   s.glyphs.wanted.clear();
   s.glyphs.drawn.clear();
   s.glyphs.unplaced.clear();
-  s.glyphs.drawnWhenUnplaced.clear();
+  s.glyphs.heldWhenFull.clear();
   if (!s.bandEnabled) {
     return;
   }
@@ -312,7 +313,12 @@ void drawWantedGlyphs() {
     }
   }
   sources.unplaced = std::unordered_set<std::uint32_t>(filled.lost.begin(), filled.lost.end());
-  sources.drawnWhenUnplaced = filled.lost.empty() ? std::unordered_set<std::uint32_t>{} : sources.drawn;
+  sources.heldWhenFull.clear();
+  if (!filled.lost.empty()) {
+    for (const GlyphBand::Placed& placed : s.band.placed()) {
+      sources.heldWhenFull.push_back(placed.key);
+    }
+  }
   // 3. The renderer's texture: made again when it grew, else the rows written.
   if (!filled.grew) {
     uploadChangedRows(s);

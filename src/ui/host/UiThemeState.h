@@ -43,11 +43,11 @@ struct GlyphSources {
   std::vector<FontCharacter> wanted;
   /// The band's glyphs (by key) that the last frame drew: in use, whatever asked for them.
   std::unordered_set<std::uint32_t> drawn;
-  /// The glyphs (by key) that the band had no room for at its last try, and the glyphs in use then: drawing them
-  /// again asks for no frame until something else changes, so that a window whose text the renderer cannot hold
-  /// still comes to rest.
+  /// The glyphs (by key) that the band had no room for at its last try: drawing them again asks for no frame, so
+  /// that a window whose text the renderer cannot hold still comes to rest.
   std::unordered_set<std::uint32_t> unplaced;
-  std::unordered_set<std::uint32_t> drawnWhenUnplaced;
+  /// The glyphs the band held after that try; room is tried for again once one of them is no longer drawn.
+  std::vector<std::uint32_t> heldWhenFull;
 };
 
 /// Drawn forms of right-to-left texts by their stored form, kept while frames draw them.
