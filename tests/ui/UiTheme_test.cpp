@@ -1,3 +1,4 @@
+#include "DrawnText.h"
 #include "HeadlessUi.h"
 
 #include "ui/host/UiTheme.h"
@@ -89,31 +90,6 @@ std::string ideographs(unsigned int first, unsigned int count) {
   return text;
 }
 
-/// What the last frame drew in place of glyphs: placeholders (blank), and the fallback glyph ("?").
-struct DrawnGlyphs {
-  int placeholders = 0;
-  int fallbacks = 0;
-};
-
-DrawnGlyphs drawnGlyphs() {
-  DrawnGlyphs found;
-  int placeholderCorners = 0;
-  const ImDrawData* data = ImGui::GetDrawData();
-  for (int n = 0; data && n < data->CmdListsCount; ++n) {
-    const ImVector<ImDrawVert>& vertices = data->CmdLists[n]->VtxBuffer;
-    for (const ImDrawVert& vertex : vertices) {
-      // All four corners of a placeholder are alike; one corner of any other glyph is its top left.
-      placeholderCorners += theme::placeholderAt(vertex.uv).has_value();
-      for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
-        const ImFontGlyph* fallback = font->FallbackGlyph;
-        found.fallbacks += fallback && vertex.uv.x == fallback->U0 && vertex.uv.y == fallback->V0;
-      }
-    }
-  }
-  found.placeholders = placeholderCorners / 4;
-  return found;
-}
-
 class ThemeScriptTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ThemeScriptTest, DrawnTextHasItsGlyphsInTheSizesItWasDrawnInFromTheNextFrame) {
@@ -165,13 +141,13 @@ TEST(ThemeTest, ACharacterSeenForTheFirstTimeIsDrawnBlankAtItsWidthInThatFrame) 
     drawInSizes(text, {14.0f});
     firstWidth = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text).x;
   });
-  const DrawnGlyphs first = drawnGlyphs();
+  const test::StandIns first = test::drawnStandIns();
   EXPECT_EQ(first.fallbacks, 0) << "no \"?\" stands in for it";
   EXPECT_EQ(first.placeholders, 1) << "it is drawn blank";
   EXPECT_TRUE(ui.integration.frameRequested) << "the next frame draws its glyph, idle window or not";
   ui.windowFrame([&] { drawInSizes(text, {14.0f}); });
   EXPECT_TRUE(hasTexels(font, cjk));
-  EXPECT_EQ(drawnGlyphs().placeholders, 0);
+  EXPECT_EQ(test::drawnStandIns().placeholders, 0);
   EXPECT_FALSE(ui.integration.frameRequested) << "characters already there ask for nothing";
   EXPECT_FLOAT_EQ(font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text).x, firstWidth) << "at its true width";
 }
@@ -204,7 +180,7 @@ TEST(ThemeTest, OnlyTheCharactersNotClippedGetGlyphs) {
   for (unsigned int c = 0x5000; c < 0x5000 + 10; ++c) {
     EXPECT_FALSE(hasTexels(font, static_cast<ImWchar>(c))) << "U+" << std::hex << c;
   }
-  EXPECT_EQ(drawnGlyphs().placeholders, 0);
+  EXPECT_EQ(test::drawnStandIns().placeholders, 0);
   EXPECT_FALSE(ui.integration.frameRequested);
 }
 
@@ -303,11 +279,11 @@ TEST_P(ThemeScreenTest, AScreenOfLongNamesIsDrawnWholeInTheNextFrameThenRests) {
     }
   };
   ui.windowFrame(draw);
-  EXPECT_GT(drawnGlyphs().placeholders, 1000);
+  EXPECT_GT(test::drawnStandIns().placeholders, 1000);
   uploads = 0;
   ui.windowFrame(draw);
-  EXPECT_EQ(drawnGlyphs().placeholders, 0) << "every character in sight is drawn";
-  EXPECT_EQ(drawnGlyphs().fallbacks, 0);
+  EXPECT_EQ(test::drawnStandIns().placeholders, 0) << "every character in sight is drawn";
+  EXPECT_EQ(test::drawnStandIns().fallbacks, 0);
   EXPECT_EQ(uploads, 1) << "the band grew and was packed once";
   EXPECT_FALSE(ui.integration.frameRequested);
   uploads = 0;
@@ -352,7 +328,7 @@ TEST(ThemeTest, GlyphsDrawnInAFrameStayInUseWhateverAskedForThem) {
     for (ImWchar c : codepointsOf(shaped.c_str())) {
       ASSERT_TRUE(hasTexels(font, c)) << "U+" << std::hex << c << " let go while drawn";
     }
-    ASSERT_EQ(drawnGlyphs().placeholders, 0);
+    ASSERT_EQ(test::drawnStandIns().placeholders, 0);
   }
 }
 
@@ -371,16 +347,16 @@ TEST(ThemeTest, TextTheRendererCannotHoldLeavesTheWindowAtRest) {
     }
   };
   ui.windowFrame(draw);
-  ASSERT_EQ(drawnGlyphs().placeholders, 600);
+  ASSERT_EQ(test::drawnStandIns().placeholders, 600);
   ui.windowFrame(draw);
-  const int blank = drawnGlyphs().placeholders;
+  const int blank = test::drawnStandIns().placeholders;
   EXPECT_GT(blank, 0) << "the band cannot hold them all";
   EXPECT_LT(blank, 600) << "but holds what it can";
   EXPECT_FALSE(ui.integration.frameRequested) << "no frame follows for what cannot be drawn";
   uploads = 0;
   ui.windowFrame(draw);
   EXPECT_EQ(uploads, 0) << "nothing is packed again while the same text shows";
-  EXPECT_EQ(drawnGlyphs().placeholders, blank);
+  EXPECT_EQ(test::drawnStandIns().placeholders, blank);
   EXPECT_FALSE(ui.integration.frameRequested);
   // Fewer characters in sight: room is found for them.
   const auto drawFewer = [&] {
@@ -389,7 +365,7 @@ TEST(ThemeTest, TextTheRendererCannotHoldLeavesTheWindowAtRest) {
   };
   ui.windowFrame(drawFewer);
   ui.windowFrame(drawFewer);
-  EXPECT_EQ(drawnGlyphs().placeholders, 0);
+  EXPECT_EQ(test::drawnStandIns().placeholders, 0);
 }
 
 class ThemeScaleTest : public ::testing::TestWithParam<int> {};
