@@ -313,14 +313,14 @@ DrawnCharacters drawnCharacters() {
     }
   }
   DrawnCharacters characters;
+  int placeholderCorners = 0;
   const ImDrawData* data = ImGui::GetDrawData();
   for (int n = 0; data && n < data->CmdListsCount; ++n) {
     const ImVector<ImDrawVert>& vertices = data->CmdLists[n]->VtxBuffer;
     for (int i = 0; i < vertices.Size; ++i) {
       const std::pair<float, float> corner(vertices[i].uv.x, vertices[i].uv.y);
-      // A placeholder's four corners are alike; one counts.
-      if (zarn::theme::placeholderAt(vertices[i].uv) && (i == 0 || vertices[i - 1].uv.x != corner.first)) {
-        ++characters.missing;
+      if (zarn::theme::placeholderAt(vertices[i].uv)) {
+        ++placeholderCorners;
       } else if (fallbacks.count(corner) > 0) {
         ++characters.missing;
       } else if (const auto found = byCorner.find(corner); found != byCorner.end()) {
@@ -328,6 +328,8 @@ DrawnCharacters drawnCharacters() {
       }
     }
   }
+  // A placeholder's four corners are alike.
+  characters.missing += placeholderCorners / 4;
   return characters;
 }
 
@@ -396,8 +398,9 @@ void writePpm(const zarn::x11test::Image& image, const fs::path& file) {
 }
 
 /// One screen of long names at `scale` in the default window or one `screenSized`. Writes "distinct-drawn
-/// stand-ins-at-the-end longest-run-of-frames-with-stand-ins worst-frame-ms cpu-share-at-rest frames-at-rest
-/// window-width window-height"; with ZARN_BENCH_SHOTS set, a picture of the window into that folder.
+/// stand-ins-at-the-end longest-run-of-frames-with-stand-ins worst-frame-ms worst-glyph-ms cpu-share-at-rest
+/// frames-a-second-at-rest window-width window-height"; with ZARN_BENCH_SHOTS set, a picture of the window (PPM)
+/// into that folder.
 int runScreen(int scale, bool screenSized, const fs::path& results) {
   std::vector<ListedProject> projects;
   int next = 0;
@@ -420,8 +423,10 @@ int runScreen(int scale, bool screenSized, const fs::path& results) {
   int run = 0;
   int longestRun = 0;
   double worstFrame = 0.0;
+  double worstGlyph = 0.0;
   window.afterFrame = [&] {
     worstFrame = std::max(worstFrame, window.frameMs);
+    worstGlyph = std::max(worstGlyph, window.glyphMs);
     run = drawnCharacters().missing > 0 ? run + 1 : 0;
     longestRun = std::max(longestRun, run);
   };
@@ -448,7 +453,7 @@ int runScreen(int scale, bool screenSized, const fs::path& results) {
     }
   }
   std::ofstream(results) << shown.drawn.size() << ' ' << shown.missing << ' ' << longestRun << ' ' << worstFrame
-                         << ' ' << share << ' ' << restFrames / restSeconds << ' ' << size.x << ' ' << size.y << '\n';
+                         << ' ' << worstGlyph << ' ' << share << ' ' << restFrames / restSeconds << ' ' << size.x << ' ' << size.y << '\n';
   return 0;
 }
 
@@ -560,18 +565,19 @@ void reportScreen(int scale, bool screenSized) {
   int missing = 0;
   int longestRun = 0;
   double worstFrame = 0.0;
+  double worstGlyph = 0.0;
   double share = 0.0;
   double restRate = 0.0;
   double width = 0.0;
   double height = 0.0;
-  std::istringstream(lines[0]) >> drawn >> missing >> longestRun >> worstFrame >> share >> restRate >> width >>
-      height;
+  std::istringstream(lines[0]) >> drawn >> missing >> longestRun >> worstFrame >> worstGlyph >> share >> restRate >>
+      width >> height;
   std::printf("  scale %d, %s window (%.0f x %.0f): %zu distinct characters drawn, stand-ins at rest %d, frames in a"
               " row with stand-ins %d (aim <= 1)   %s\n",
               scale, window, width, height, drawn, missing, longestRun, verdict(missing == 0 && longestRun <= 1));
-  std::printf("  scale %d, %s window: worst frame %6.1f ms; at rest %4.1f %% of a core, %4.1f frames a second"
-              "   %s\n",
-              scale, window, worstFrame, share * 100.0, restRate, verdict(share < kRestShareAim));
+  std::printf("  scale %d, %s window: worst frame %6.1f ms (glyphs into the atlas at most %5.1f ms); at rest %4.1f %%"
+              " of a core, %4.1f frames a second   %s\n",
+              scale, window, worstFrame, worstGlyph, share * 100.0, restRate, verdict(share < kRestShareAim));
 }
 
 } // namespace
