@@ -208,7 +208,8 @@ public:
   /// The window's contents as the server shows them; none when they cannot be read.
   std::optional<zarn::x11test::Image> capture() {
     zarn::x11test::X11Client x(xvfb_.display());
-    const unsigned long window = x.waitForWindow("ZARN Launcher", std::chrono::duration_cast<std::chrono::milliseconds>(kBound));
+    const unsigned long window =
+        x.waitForWindow("ZARN Launcher", std::chrono::duration_cast<std::chrono::milliseconds>(kBound));
     return window == 0 ? std::nullopt : x.capture(window);
   }
 
@@ -448,12 +449,14 @@ int runScreen(int scale, bool screenSized, const fs::path& results) {
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   if (const char* shots = getenv("ZARN_BENCH_SHOTS")) {
     if (const std::optional<zarn::x11test::Image> image = window.capture()) {
-      writePpm(*image, fs::path(shots) / ("screen-scale" + std::to_string(scale) + (screenSized ? "-screen" : "-default") +
-                                          ".ppm"));
+      const std::string name =
+          "screen-scale" + std::to_string(scale) + (screenSized ? "-screen" : "-default") + ".ppm";
+      writePpm(*image, fs::path(shots) / name);
     }
   }
   std::ofstream(results) << shown.drawn.size() << ' ' << shown.missing << ' ' << longestRun << ' ' << worstFrame
-                         << ' ' << worstGlyph << ' ' << share << ' ' << restFrames / restSeconds << ' ' << size.x << ' ' << size.y << '\n';
+                         << ' ' << worstGlyph << ' ' << share << ' ' << restFrames / restSeconds << ' ' << size.x
+                         << ' ' << size.y << '\n';
   return 0;
 }
 
@@ -475,7 +478,8 @@ const char* verdict(bool met) { return met ? "ok" : "MISSED"; }
 std::vector<std::string> runChild(const char* mode, int scale, const char* variant) {
   const fs::path results = fs::temp_directory_path() / ("zarn-bench-scripts-" + std::to_string(getpid()));
   zarn::x11test::ChildProcess child;
-  child.start({fs::read_symlink("/proc/self/exe").string(), mode, std::to_string(scale), variant, results.string()}, {});
+  child.start({fs::read_symlink("/proc/self/exe").string(), mode, std::to_string(scale), variant, results.string()},
+              {});
   std::vector<std::string> lines;
   if (child.waitForExit(std::chrono::milliseconds(kChildBound)) != 0) {
     return lines;

@@ -292,6 +292,8 @@ TEST_F(ScriptsWindowTest, RightToLeftNamesReadInVisualOrderWithArabicLettersJoin
   drawAbove = [&] {
     ImGui::GetForegroundDrawList()->AddText(nameFont, nameFont->FontSize, isolatedAt, IM_COL32_WHITE, "محمد");
   };
+  // Glyphs come in the frame after the one that first drew them.
+  frame();
   frame();
   const ImVec2 isolatedSize = nameFont->CalcTextSizeA(nameFont->FontSize, FLT_MAX, 0.0f, "محمد");
   const std::optional<x11test::Image> image = x.capture(window);
@@ -344,17 +346,6 @@ TEST_F(ScriptsWindowTest, CyrillicTypedIntoTheSearchIsDrawnWithItsLetters) {
   EXPECT_TRUE(test::findText("мойжук")) << "the field draws the letters, not \"???\"";
 }
 
-/// `count` distinct ideographs from `first` on, as UTF-8.
-std::string ideographs(unsigned int first, unsigned int count) {
-  std::string text;
-  for (unsigned int c = first; c < first + count; ++c) {
-    char utf8[5] = {};
-    ImTextCharToUtf8(utf8, c);
-    text += utf8;
-  }
-  return text;
-}
-
 /// Ten projects named with 70 distinct Chinese characters each, in paths of four folders of 20, at display scales
 /// where one screen of them needs more glyphs than the atlas starts with.
 class LongNamesWindowTest : public SignedInWindowTest, public ::testing::WithParamInterface<int> {
@@ -363,11 +354,11 @@ protected:
     displayScale = GetParam();
     unsigned int next = 0x4E00;
     for (int project = 0; project < 10; ++project) {
-      names.push_back(ideographs(next, 70));
+      names.push_back(test::ideographs(next, 70));
       next += 70;
       fs::path folder;
       for (int level = 0; level < 4; ++level, next += 20) {
-        folder /= ideographs(next, 20);
+        folder /= test::ideographs(next, 20);
       }
       folders.push_back(folder);
       addProject(names.back(), 10 - project, folder);

@@ -114,6 +114,16 @@ std::optional<ImRect> findTextContaining(std::string_view text, std::optional<Im
   return findLine(text, colour, Match::Within);
 }
 
+std::string ideographs(unsigned int first, unsigned int count) {
+  std::string text;
+  for (unsigned int c = first; c < first + count; ++c) {
+    char utf8[5] = {};
+    ImTextCharToUtf8(utf8, c);
+    text += utf8;
+  }
+  return text;
+}
+
 StandIns drawnStandIns() {
   StandIns found;
   int placeholderCorners = 0;

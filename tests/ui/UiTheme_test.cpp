@@ -18,6 +18,7 @@ namespace {
 
 using test::codepointsOf;
 using test::HeadlessUi;
+using test::ideographs;
 
 class ThemeFontTest : public ::testing::TestWithParam<float> {};
 
@@ -77,17 +78,6 @@ void drawInSizes(const std::string& text, std::initializer_list<float> sizes) {
     ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(10.0f, y), 0xFFFFFFFF, text.c_str());
     y += font->FontSize * 1.5f;
   }
-}
-
-/// `count` ideographs from `first` on, as UTF-8.
-std::string ideographs(unsigned int first, unsigned int count) {
-  std::string text;
-  for (unsigned int c = first; c < first + count; ++c) {
-    char utf8[5] = {};
-    ImTextCharToUtf8(utf8, c);
-    text += utf8;
-  }
-  return text;
 }
 
 class ThemeScriptTest : public ::testing::TestWithParam<const char*> {};
