@@ -2,7 +2,10 @@
 // the GL driver with Latin names and with Chinese, Japanese and Korean ones, and the UI thread's time for each new
 // character, at display scales 1 and 2; then a session that scrolls through 500 projects whose names hold 5,000
 // distinct Chinese characters, against the same list in Latin letters: whether every character was drawn, the
-// worst frame and the memory. The signed-in application runs in a real window on a private Xvfb server, its frame
+// worst frame and the memory; then one screen of long names and paths in distinct Chinese characters at scales 1
+// to 4, in the default window and in one as large as the screen: whether every character in sight was drawn, and
+// from the frame after it first showed, the worst frame, and the share of a core once the window is at rest. The
+// signed-in application runs in a real window on a private Xvfb server, its frame
 // loop driven here; each window lives in a process of its own, so that one's memory does not count in the other's.
 #include "LocalEndpoints.h"
 #include "X11Session.h"
@@ -28,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <sstream>
@@ -48,6 +52,8 @@ constexpr int kCharactersPerName = 10;
 /// Rows the session's list moves each step, about what a turn of the mouse wheel moves it.
 constexpr int kRowsPerStep = 3;
 constexpr double kStallAimMs = 50.0;
+/// A window at rest wakes a few times a second; this share of a core is far above what that costs.
+constexpr double kRestShareAim = 0.05;
 constexpr int kNewCharacters = 40;
 /// How far to type on for the frame in which the glyph band grows.
 constexpr int kGrowthSearchCharacters = 2000;
@@ -84,7 +90,28 @@ std::string sessionCharacter(int k, bool cjk) {
   return utf8;
 }
 
-/// The signed-in application in a real window at `scale`, listing projects by `names`, its frames driven from here.
+/// A project to list: its name, and its folder below the projects' folder.
+struct ListedProject {
+  std::string name;
+  fs::path folder;
+};
+
+std::vector<ListedProject> inFoldersOfTheirNames(const std::vector<std::string>& names) {
+  std::vector<ListedProject> projects;
+  for (const std::string& name : names) {
+    projects.push_back({name, name});
+  }
+  return projects;
+}
+
+/// The window's size in design pixels: the launcher's default, or the whole screen the benchmark's server has.
+struct WindowSize {
+  int width = 1180;
+  int height = 740;
+};
+constexpr WindowSize kScreenSize{1400, 900};
+
+/// The signed-in application in a real window at `scale`, listing `projects`, its frames driven from here.
 class Window {
 public:
   ~Window() {
@@ -93,11 +120,12 @@ public:
     fs::remove_all(temp_, ec);
   }
 
-  bool open(int scale, const std::vector<std::string>& names, const std::string& userName) {
+  bool open(int scale, const std::vector<ListedProject>& listed, const std::string& userName,
+            WindowSize size = {}) {
     char folderTemplate[] = "/tmp/zarn-bench-scripts-XXXXXX";
     temp_ = mkdtemp(folderTemplate);
     std::string error;
-    if (!xvfb_.start(error, 1400 * scale, 900 * scale)) {
+    if (!xvfb_.start(error, kScreenSize.width * scale, kScreenSize.height * scale)) {
       return fail(error);
     }
     zarn::x11test::X11Client(xvfb_.display()).setDisplayScale(scale);
@@ -118,14 +146,14 @@ public:
     zarn::LauncherSettings settings;
     settings.setRefreshToken(provider_->issueRefreshToken());
     zarn::ProjectList projects;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < listed.size(); ++i) {
       zarn::ProjectRecord project;
-      project.name = names[i];
-      const fs::path folder = temp_ / "projects" / project.name;
+      project.name = listed[i].name;
+      const fs::path folder = temp_ / "projects" / listed[i].folder;
       fs::create_directories(folder);
-      project.path = (folder / (project.name + ".telvorproj")).string();
+      project.path = (folder / (listed[i].folder.filename().string() + ".telvorproj")).string();
       std::ofstream(project.path).flush();
-      project.lastOpened = static_cast<std::int64_t>(names.size() - i);
+      project.lastOpened = static_cast<std::int64_t>(listed.size() - i);
       projects.push_back(project);
     }
     settings.setProjects(projects);
@@ -137,8 +165,8 @@ public:
     app = std::make_unique<zarn::LauncherApp>(options);
     zarn::UiHostDesc desc;
     desc.title = "ZARN Launcher";
-    desc.width = 1180;
-    desc.height = 740;
+    desc.width = size.width;
+    desc.height = size.height;
     desc.fontPath = kRoboto;
     if (!host.initialize(desc, &error)) {
       return fail(error);
@@ -172,7 +200,21 @@ public:
     zarn::uiThemeBackgroundFloat(clear);
     host.presentFrame(clear);
     frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count();
+    if (afterFrame) {
+      afterFrame();
+    }
   }
+
+  /// The window's contents as the server shows them; none when they cannot be read.
+  std::optional<zarn::x11test::Image> capture() {
+    zarn::x11test::X11Client x(xvfb_.display());
+    const unsigned long window =
+        x.waitForWindow("ZARN Launcher", std::chrono::duration_cast<std::chrono::milliseconds>(kBound));
+    return window == 0 ? std::nullopt : x.capture(window);
+  }
+
+  /// Runs after each frame, once its time is taken.
+  std::function<void()> afterFrame;
 
   std::unique_ptr<zarn::LauncherApp> app;
   zarn::UiHost host;
@@ -201,7 +243,7 @@ int runWindow(int scale, bool cjk, const fs::path& results) {
     names.emplace_back(cjk ? kCjkNames[i] : kLatinNames[i]);
   }
   Window window;
-  if (!window.open(scale, names, cjk ? "王小明" : "Dana Whitfield")) {
+  if (!window.open(scale, inFoldersOfTheirNames(names), cjk ? "王小明" : "Dana Whitfield")) {
     return 1;
   }
   zarn::LauncherApp& app = *window.app;
@@ -272,14 +314,14 @@ DrawnCharacters drawnCharacters() {
     }
   }
   DrawnCharacters characters;
+  int placeholderCorners = 0;
   const ImDrawData* data = ImGui::GetDrawData();
   for (int n = 0; data && n < data->CmdListsCount; ++n) {
     const ImVector<ImDrawVert>& vertices = data->CmdLists[n]->VtxBuffer;
     for (int i = 0; i < vertices.Size; ++i) {
       const std::pair<float, float> corner(vertices[i].uv.x, vertices[i].uv.y);
-      // A placeholder's four corners are alike; one counts.
-      if (zarn::theme::placeholderAt(vertices[i].uv) && (i == 0 || vertices[i - 1].uv.x != corner.first)) {
-        ++characters.missing;
+      if (zarn::theme::placeholderAt(vertices[i].uv)) {
+        ++placeholderCorners;
       } else if (fallbacks.count(corner) > 0) {
         ++characters.missing;
       } else if (const auto found = byCorner.find(corner); found != byCorner.end()) {
@@ -287,6 +329,8 @@ DrawnCharacters drawnCharacters() {
       }
     }
   }
+  // A placeholder's four corners are alike.
+  characters.missing += placeholderCorners / 4;
   return characters;
 }
 
@@ -303,7 +347,7 @@ int runSession(int scale, bool cjk, const fs::path& results) {
     names.push_back(cjk ? name : name + " " + std::to_string(p));
   }
   Window window;
-  if (!window.open(scale, names, cjk ? "王小明" : "Dana Whitfield")) {
+  if (!window.open(scale, inFoldersOfTheirNames(names), cjk ? "王小明" : "Dana Whitfield")) {
     return 1;
   }
   // The rows shown before the list moves count too.
@@ -337,6 +381,85 @@ int runSession(int scale, bool cjk, const fs::path& results) {
   return 0;
 }
 
+/// One screen's projects: ten names of 70 distinct Chinese characters, each in a path of four folders of 20.
+constexpr int kScreenProjects = 10;
+constexpr int kScreenNameCharacters = 70;
+constexpr int kScreenFolders = 4;
+constexpr int kScreenFolderCharacters = 20;
+/// How long the window is watched once at rest.
+constexpr auto kRestWatch = 3s;
+
+/// Writes `image` as a binary PPM.
+void writePpm(const zarn::x11test::Image& image, const fs::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
+  for (const zarn::x11test::Rgb& pixel : image.pixels) {
+    out.put(static_cast<char>(pixel.r)).put(static_cast<char>(pixel.g)).put(static_cast<char>(pixel.b));
+  }
+}
+
+/// One screen of long names at `scale` in the default window or one `screenSized`. Writes "distinct-drawn
+/// stand-ins-at-the-end longest-run-of-frames-with-stand-ins worst-frame-ms worst-glyph-ms cpu-share-at-rest
+/// frames-a-second-at-rest window-width window-height"; with ZARN_BENCH_SHOTS set, a picture of the window (PPM)
+/// into that folder.
+int runScreen(int scale, bool screenSized, const fs::path& results) {
+  std::vector<ListedProject> projects;
+  int next = 0;
+  for (int p = 0; p < kScreenProjects; ++p) {
+    ListedProject project;
+    for (int c = 0; c < kScreenNameCharacters; ++c) {
+      project.name += sessionCharacter(next++, true);
+    }
+    for (int f = 0; f < kScreenFolders; ++f) {
+      std::string folder;
+      for (int c = 0; c < kScreenFolderCharacters; ++c) {
+        folder += sessionCharacter(next++, true);
+      }
+      project.folder /= folder;
+    }
+    projects.push_back(std::move(project));
+  }
+  Window window;
+  // From the first frame that shows a stand-in, how many frames in a row do.
+  int run = 0;
+  int longestRun = 0;
+  double worstFrame = 0.0;
+  double worstGlyph = 0.0;
+  window.afterFrame = [&] {
+    worstFrame = std::max(worstFrame, window.frameMs);
+    worstGlyph = std::max(worstGlyph, window.glyphMs);
+    run = drawnCharacters().missing > 0 ? run + 1 : 0;
+    longestRun = std::max(longestRun, run);
+  };
+  if (!window.open(scale, projects, "王小明", screenSized ? kScreenSize : WindowSize{})) {
+    return 1;
+  }
+  window.afterFrame = nullptr;
+  const DrawnCharacters shown = drawnCharacters();
+  // At rest: the host's own frame loop, which sleeps until something asks for a frame.
+  const double cpuBefore = zarn::x11test::cpuSeconds(getpid());
+  const auto restStart = std::chrono::steady_clock::now();
+  int restFrames = 0;
+  while (std::chrono::steady_clock::now() - restStart < kRestWatch) {
+    window.frame();
+    ++restFrames;
+  }
+  const double restSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - restStart).count();
+  const double share = (zarn::x11test::cpuSeconds(getpid()) - cpuBefore) / restSeconds;
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  if (const char* shots = getenv("ZARN_BENCH_SHOTS")) {
+    if (const std::optional<zarn::x11test::Image> image = window.capture()) {
+      const std::string name =
+          "screen-scale" + std::to_string(scale) + (screenSized ? "-screen" : "-default") + ".ppm";
+      writePpm(*image, fs::path(shots) / name);
+    }
+  }
+  std::ofstream(results) << shown.drawn.size() << ' ' << shown.missing << ' ' << longestRun << ' ' << worstFrame
+                         << ' ' << worstGlyph << ' ' << share << ' ' << restFrames / restSeconds << ' ' << size.x
+                         << ' ' << size.y << '\n';
+  return 0;
+}
+
 struct Figures {
   double memory = -1.0;
   std::vector<double> frameMs;
@@ -350,12 +473,12 @@ struct Figures {
 
 const char* verdict(bool met) { return met ? "ok" : "MISSED"; }
 
-/// Runs `mode` ("--window" or "--session") in a process of its own; the lines it wrote, none when it failed.
-std::vector<std::string> runChild(const char* mode, int scale, bool cjk) {
+/// Runs `mode` ("--window", "--session" or "--screen") in a process of its own; the lines it wrote, none when it
+/// failed. `variant` is "cjk" or "latin", or for a screen "default" or "screen".
+std::vector<std::string> runChild(const char* mode, int scale, const char* variant) {
   const fs::path results = fs::temp_directory_path() / ("zarn-bench-scripts-" + std::to_string(getpid()));
   zarn::x11test::ChildProcess child;
-  child.start({fs::read_symlink("/proc/self/exe").string(), mode, std::to_string(scale), cjk ? "cjk" : "latin",
-               results.string()},
+  child.start({fs::read_symlink("/proc/self/exe").string(), mode, std::to_string(scale), variant, results.string()},
               {});
   std::vector<std::string> lines;
   if (child.waitForExit(std::chrono::milliseconds(kChildBound)) != 0) {
@@ -371,7 +494,7 @@ std::vector<std::string> runChild(const char* mode, int scale, bool cjk) {
 
 Figures measured(int scale, bool cjk) {
   Figures figures;
-  const std::vector<std::string> lines = runChild("--window", scale, cjk);
+  const std::vector<std::string> lines = runChild("--window", scale, cjk ? "cjk" : "latin");
   if (lines.empty()) {
     return figures;
   }
@@ -404,7 +527,7 @@ struct SessionFigures {
 
 SessionFigures measuredSession(int scale, bool cjk) {
   SessionFigures figures;
-  const std::vector<std::string> lines = runChild("--session", scale, cjk);
+  const std::vector<std::string> lines = runChild("--session", scale, cjk ? "cjk" : "latin");
   if (!lines.empty()) {
     std::istringstream(lines[0]) >> figures.memory >> figures.drawn >> figures.missing >> figures.worstFrameMs >>
         figures.worstGlyphMs >> figures.frames;
@@ -435,6 +558,32 @@ void reportSession(int scale) {
               verdict(extra <= kSessionMemoryAimMiB));
 }
 
+void reportScreen(int scale, bool screenSized) {
+  const std::vector<std::string> lines = runChild("--screen", scale, screenSized ? "screen" : "default");
+  const char* window = screenSized ? "screen-sized" : "default";
+  if (lines.empty()) {
+    std::printf("  scale %d, %s window: did not finish\n", scale, window);
+    return;
+  }
+  std::size_t drawn = 0;
+  int missing = 0;
+  int longestRun = 0;
+  double worstFrame = 0.0;
+  double worstGlyph = 0.0;
+  double share = 0.0;
+  double restRate = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+  std::istringstream(lines[0]) >> drawn >> missing >> longestRun >> worstFrame >> worstGlyph >> share >> restRate >>
+      width >> height;
+  std::printf("  scale %d, %s window (%.0f x %.0f): %zu distinct characters drawn, stand-ins at rest %d, frames in a"
+              " row with stand-ins %d (aim <= 1)   %s\n",
+              scale, window, width, height, drawn, missing, longestRun, verdict(missing == 0 && longestRun <= 1));
+  std::printf("  scale %d, %s window: worst frame %6.1f ms (glyphs into the atlas at most %5.1f ms); at rest %4.1f %%"
+              " of a core, %4.1f frames a second   %s\n",
+              scale, window, worstFrame, worstGlyph, share * 100.0, restRate, verdict(share < kRestShareAim));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -443,6 +592,9 @@ int main(int argc, char** argv) {
   }
   if (argc == 5 && std::string(argv[1]) == "--session") {
     return runSession(std::stoi(argv[2]), std::string(argv[3]) == "cjk", argv[4]);
+  }
+  if (argc == 5 && std::string(argv[1]) == "--screen") {
+    return runScreen(std::stoi(argv[2]), std::string(argv[3]) == "screen", argv[4]);
   }
   std::printf("the signed-in window with ten projects, under Xvfb\n");
   for (int scale = 1; scale <= 2; ++scale) {
@@ -477,6 +629,13 @@ int main(int argc, char** argv) {
               kSessionProjects, kSessionProjects * kCharactersPerName);
   for (int scale = 1; scale <= 2; ++scale) {
     reportSession(scale);
+  }
+  std::printf("one screen of %d names of %d distinct Chinese characters in paths of %d folders of %d, under Xvfb\n",
+              kScreenProjects, kScreenNameCharacters, kScreenFolders, kScreenFolderCharacters);
+  for (int scale = 1; scale <= 4; ++scale) {
+    for (const bool screenSized : {false, true}) {
+      reportScreen(scale, screenSized);
+    }
   }
   return 0;
 }

@@ -136,9 +136,10 @@ protected:
     return pixel && x11test::near(*pixel, colour);
   }
 
-  /// A project whose folder and project file exist, listed in the settings at `SetUp`.
-  void addProject(const std::string& name, std::int64_t lastOpened) {
-    const fs::path folder = temp / "projects" / name;
+  /// A project whose folder and project file exist, listed in the settings at `SetUp`; its folder is named after
+  /// it unless `folder` (below the projects' folder) is given.
+  void addProject(const std::string& name, std::int64_t lastOpened, const fs::path& folderBelow = {}) {
+    const fs::path folder = temp / "projects" / (folderBelow.empty() ? fs::path(name) : folderBelow);
     fs::create_directories(folder);
     test::writeFile(folder / (name + ".telvorproj"), "");
     ProjectRecord project;
@@ -291,6 +292,8 @@ TEST_F(ScriptsWindowTest, RightToLeftNamesReadInVisualOrderWithArabicLettersJoin
   drawAbove = [&] {
     ImGui::GetForegroundDrawList()->AddText(nameFont, nameFont->FontSize, isolatedAt, IM_COL32_WHITE, "محمد");
   };
+  // Glyphs come in the frame after the one that first drew them.
+  frame();
   frame();
   const ImVec2 isolatedSize = nameFont->CalcTextSizeA(nameFont->FontSize, FLT_MAX, 0.0f, "محمد");
   const std::optional<x11test::Image> image = x.capture(window);
@@ -342,6 +345,65 @@ TEST_F(ScriptsWindowTest, CyrillicTypedIntoTheSearchIsDrawnWithItsLetters) {
   frame();
   EXPECT_TRUE(test::findText("мойжук")) << "the field draws the letters, not \"???\"";
 }
+
+/// Ten projects named with 70 distinct Chinese characters each, in paths of four folders of 20, at display scales
+/// where one screen of them needs more glyphs than the atlas starts with.
+class LongNamesWindowTest : public SignedInWindowTest, public ::testing::WithParamInterface<int> {
+protected:
+  void SetUp() override {
+    displayScale = GetParam();
+    unsigned int next = 0x4E00;
+    for (int project = 0; project < 10; ++project) {
+      names.push_back(test::ideographs(next, 70));
+      next += 70;
+      fs::path folder;
+      for (int level = 0; level < 4; ++level, next += 20) {
+        folder /= test::ideographs(next, 20);
+      }
+      folders.push_back(folder);
+      addProject(names.back(), 10 - project, folder);
+    }
+    SignedInWindowTest::SetUp();
+  }
+
+  std::vector<std::string> names;
+  std::vector<fs::path> folders;
+};
+
+TEST_P(LongNamesWindowTest, AScreenOfLongChineseNamesIsDrawnWholeInTheNextFrameAndTheWindowRests) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  // From the first frame that shows the names, each character stands in blank for one frame at most.
+  int framesWithStandIns = 0;
+  int longestRun = 0;
+  const auto noteStandIns = [&] {
+    const test::StandIns standIns = test::drawnStandIns();
+    EXPECT_EQ(standIns.fallbacks, 0) << "no \"?\" stands in for a character";
+    framesWithStandIns = standIns.placeholders > 0 ? framesWithStandIns + 1 : 0;
+    longestRun = std::max(longestRun, framesWithStandIns);
+    return standIns.placeholders == 0;
+  };
+  frame();
+  noteStandIns();
+  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  ASSERT_NE(window, 0u);
+  const std::string firstName = names.front().substr(0, 10 * 3);
+  ASSERT_TRUE(framesUntil([&] {
+    return noteStandIns() && app->signIn->state == SignInState::SignedIn && test::findTextContaining(firstName);
+  }));
+  EXPECT_LE(longestRun, 1);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(test::findTextContaining(names[i].substr(0, 10 * 3))) << "name " << i;
+    EXPECT_TRUE(test::findTextContaining(folders[i].begin()->string())) << "path " << i;
+  }
+  // At rest: the frame after asks for no other, and nothing in it changed.
+  frame();
+  EXPECT_FALSE(host->integration->frameRequested);
+  EXPECT_FALSE(host->integration->animationRequested);
+  EXPECT_EQ(test::drawnStandIns().placeholders, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LongNamesWindowTest, ::testing::Values(3, 4));
 
 } // namespace
 } // namespace zarn

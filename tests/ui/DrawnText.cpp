@@ -114,4 +114,32 @@ std::optional<ImRect> findTextContaining(std::string_view text, std::optional<Im
   return findLine(text, colour, Match::Within);
 }
 
+std::string ideographs(unsigned int first, unsigned int count) {
+  std::string text;
+  for (unsigned int c = first; c < first + count; ++c) {
+    char utf8[5] = {};
+    ImTextCharToUtf8(utf8, c);
+    text += utf8;
+  }
+  return text;
+}
+
+StandIns drawnStandIns() {
+  StandIns found;
+  int placeholderCorners = 0;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int n = 0; data && n < data->CmdListsCount; ++n) {
+    for (const ImDrawVert& vertex : data->CmdLists[n]->VtxBuffer) {
+      // All four corners of a placeholder are alike; one corner of any other glyph is its top left.
+      placeholderCorners += theme::placeholderAt(vertex.uv).has_value();
+      for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+        const ImFontGlyph* fallback = font->FallbackGlyph;
+        found.fallbacks += fallback && vertex.uv.x == fallback->U0 && vertex.uv.y == fallback->V0;
+      }
+    }
+  }
+  found.placeholders = placeholderCorners / 4;
+  return found;
+}
+
 } // namespace zarn::test

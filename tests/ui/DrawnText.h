@@ -27,4 +27,16 @@ std::optional<ImRect> findText(std::string_view text, std::optional<ImU32> colou
 /// As `findText`, for the first line that contains `text`.
 std::optional<ImRect> findTextContaining(std::string_view text, std::optional<ImU32> colour = std::nullopt);
 
+/// `count` consecutive ideographs from `first` on, as UTF-8: text of distinct characters beyond the base ranges.
+std::string ideographs(unsigned int first, unsigned int count);
+
+/// What the last rendered frame drew in place of glyphs: placeholders (blank, for characters whose glyphs are not
+/// drawn yet) and the fallback glyph ("?").
+struct StandIns {
+  int placeholders = 0;
+  int fallbacks = 0;
+};
+
+StandIns drawnStandIns();
+
 } // namespace zarn::test

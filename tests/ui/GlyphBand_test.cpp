@@ -128,5 +128,115 @@ TEST(GlyphBandTest, EvictionKeepsTheGlyphsInUseWithTheirTexelsAndMakesRoom) {
   expectIntact(band);
 }
 
+/// Glyphs of `count` keys from `first`, `width` x `height`, with their coverage kept alive by `store`.
+std::vector<GlyphBand::Glyph> glyphsOf(GlyphBand::Key first, int count, int width, int height,
+                                       std::vector<std::vector<unsigned char>>& store) {
+  std::vector<GlyphBand::Glyph> glyphs;
+  for (GlyphBand::Key key = first; key < first + static_cast<GlyphBand::Key>(count); ++key) {
+    store.push_back(coverageOf(key, width, height));
+    glyphs.push_back({key, width, height, store.back().data()});
+  }
+  return glyphs;
+}
+
+std::set<GlyphBand::Key> keysPlaced(const GlyphBand& band) {
+  std::set<GlyphBand::Key> keys;
+  for (const GlyphBand::Placed& glyph : band.placed()) {
+    keys.insert(glyph.key);
+  }
+  return keys;
+}
+
+/// A band of `rows` (at most `maxRows`) holding glyphs 1..`held` of 9 x 6, of which those up to `inUse` were
+/// drawn in the last frame; then a frame asks for `asked` new glyphs of `askedHeight` rows.
+struct FillCase {
+  const char* name;
+  int rows;
+  int maxRows;
+  int held;
+  int inUse;
+  int asked;
+  int askedHeight;
+  bool grows;
+  bool repacks;
+  /// How many of the glyphs in use and asked for find no room.
+  std::size_t lost;
+};
+
+class GlyphBandFillTest : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(GlyphBandFillTest, PlacesWhatAFrameAsksForGrowingAndPackingAtMostOnce) {
+  const FillCase& c = GetParam();
+  GlyphBand band = bandWithBase(c.rows, c.maxRows);
+  std::vector<std::vector<unsigned char>> store;
+  for (const GlyphBand::Glyph& glyph : glyphsOf(1, c.held, 9, 6, store)) {
+    ASSERT_TRUE(band.place(glyph.key, glyph.width, glyph.height, glyph.coverage));
+  }
+  band.takeChangedRows();
+  const auto inUse = [&](GlyphBand::Key key) { return key <= static_cast<GlyphBand::Key>(c.inUse); };
+  const GlyphBand::Filled filled = band.fill(glyphsOf(100, c.asked, 9, c.askedHeight, store), inUse);
+
+  EXPECT_EQ(filled.grew, c.grows);
+  EXPECT_EQ(filled.repacked, c.repacks);
+  EXPECT_EQ(filled.lost.size(), c.lost);
+  EXPECT_LE(band.rows(), c.maxRows);
+  const std::set<GlyphBand::Key> placed = keysPlaced(band);
+  for (GlyphBand::Key key = 1; key <= static_cast<GlyphBand::Key>(c.held); ++key) {
+    const bool lost = std::count(filled.lost.begin(), filled.lost.end(), key) > 0;
+    if (inUse(key) && !lost) {
+      EXPECT_EQ(placed.count(key), 1u) << "key " << key << " is in use";
+    }
+    if (!c.repacks) {
+      EXPECT_EQ(placed.count(key), 1u) << "key " << key << " stays while there is room";
+    }
+    EXPECT_NE(placed.count(key) > 0, std::count(filled.evicted.begin(), filled.evicted.end(), key) > 0)
+        << "key " << key << " is either held or let go";
+  }
+  for (GlyphBand::Key key = 100; key < 100 + static_cast<GlyphBand::Key>(c.asked); ++key) {
+    const bool lost = std::count(filled.lost.begin(), filled.lost.end(), key) > 0;
+    EXPECT_NE(placed.count(key) > 0, lost) << "key " << key;
+  }
+  expectIntact(band);
+  const auto [first, end] = band.takeChangedRows();
+  if (c.repacks) {
+    EXPECT_EQ(first, kTop) << "packed again: the whole band is uploaded";
+    EXPECT_EQ(end, band.height());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GlyphBandFillTest,
+    ::testing::Values(
+        // Six glyphs of 9 x 6 to a shelf of seven rows.
+        FillCase{"IntoFreeRoom", 28, 28, 6, 6, 6, 6, false, false, 0},
+        FillCase{"PacksOutWhatIsNotInUse", 28, 28, 24, 6, 12, 6, false, true, 0},
+        FillCase{"GrowsForWhatIsInUseAndAsked", 28, 200, 24, 24, 30, 6, true, true, 0},
+        FillCase{"GrowsForTallGlyphs", 14, 200, 12, 12, 6, 40, true, true, 0},
+        // At its limit, the glyphs on screen keep their room and the new ones fill what is left; the rest waits.
+        FillCase{"AtItsLimitHoldsWhatFits", 28, 42, 24, 24, 24, 6, true, true, 12},
+        FillCase{"AtItsLimitHoldsWhatFitsOfTallGlyphs", 28, 60, 24, 24, 12, 20, true, true, 6}),
+    [](const ::testing::TestParamInfo<FillCase>& param) { return param.param.name; });
+
+TEST(GlyphBandTest, EachTexelOfAGlyphTellsWhichGlyphItIs) {
+  GlyphBand band = bandWithBase(40, 40);
+  std::vector<std::vector<unsigned char>> store;
+  for (int height : {5, 9, 3, 7}) {
+    for (const GlyphBand::Glyph& glyph : glyphsOf(static_cast<GlyphBand::Key>(height * 10), 4, 6 + height, height,
+                                                  store)) {
+      ASSERT_TRUE(band.place(glyph.key, glyph.width, glyph.height, glyph.coverage));
+    }
+  }
+  for (const GlyphBand::Placed& glyph : band.placed()) {
+    const TexelRect& r = glyph.rect;
+    // Its corners, as texture coordinates name them, and a texel inside.
+    for (const auto& [x, y] : {std::pair(r.x, r.y), std::pair(r.x + r.width, r.y), std::pair(r.x, r.y + r.height),
+                               std::pair(r.x + r.width, r.y + r.height), std::pair(r.x + 1, r.y + 1)}) {
+      EXPECT_EQ(band.keyAt(x, y), glyph.key) << "key " << glyph.key << " at " << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(band.keyAt(kWidth - 1, band.height() - 1), std::nullopt) << "free room";
+  EXPECT_EQ(band.keyAt(0, kTop - 1), std::nullopt) << "above the band";
+}
+
 } // namespace
 } // namespace zarn

@@ -1,9 +1,11 @@
+#include "DrawnText.h"
 #include "HeadlessUi.h"
 
 #include "ui/host/UiTheme.h"
 #include "ui/host/UiThemeState.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
@@ -16,6 +18,7 @@ namespace {
 
 using test::codepointsOf;
 using test::HeadlessUi;
+using test::ideographs;
 
 class ThemeFontTest : public ::testing::TestWithParam<float> {};
 
@@ -77,17 +80,6 @@ void drawInSizes(const std::string& text, std::initializer_list<float> sizes) {
   }
 }
 
-/// `count` ideographs from `first` on, as UTF-8.
-std::string ideographs(unsigned int first, unsigned int count) {
-  std::string text;
-  for (unsigned int c = first; c < first + count; ++c) {
-    char utf8[5] = {};
-    ImTextCharToUtf8(utf8, c);
-    text += utf8;
-  }
-  return text;
-}
-
 class ThemeScriptTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ThemeScriptTest, DrawnTextHasItsGlyphsInTheSizesItWasDrawnInFromTheNextFrame) {
@@ -128,22 +120,58 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ThemeScriptTest,
                          ::testing::Values("Ελένη Παπαδοπούλου", "Жанна Иванова", "王小明 项目", "山田 プロジェクト",
                                            "김민준", "محمد العلي", "דוד כהן", "สมชาย ใจดี", "Nguyễn Văn Đức"));
 
-TEST(ThemeTest, CharactersAreNotInTheFontsBeforeTheyAreAskedFor) {
+TEST(ThemeTest, ACharacterSeenForTheFirstTimeIsDrawnBlankAtItsWidthInThatFrame) {
   HeadlessUi ui;
   const ImWchar cjk = 0x738B; // 王
-  EXPECT_EQ(uiThemeFont(14.0f)->FindGlyphNoFallback(cjk), nullptr);
-  uiThemeRequestGlyphs("王");
-  EXPECT_EQ(uiThemeFont(14.0f)->FindGlyphNoFallback(cjk), nullptr) << "the atlas changes only between frames";
-  ui.frame([] {});
-  EXPECT_NE(uiThemeFont(14.0f)->FindGlyphNoFallback(cjk), nullptr);
+  ImFont* font = uiThemeFont(14.0f);
+  EXPECT_EQ(font->FindGlyphNoFallback(cjk), nullptr) << "not in the fonts before it is asked for";
+  const char* text = "a王b";
+  float firstWidth = 0.0f;
+  ui.windowFrame([&] {
+    drawInSizes(text, {14.0f});
+    firstWidth = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text).x;
+  });
+  const test::StandIns first = test::drawnStandIns();
+  EXPECT_EQ(first.fallbacks, 0) << "no \"?\" stands in for it";
+  EXPECT_EQ(first.placeholders, 1) << "it is drawn blank";
+  EXPECT_TRUE(ui.integration.frameRequested) << "the next frame draws its glyph, idle window or not";
+  ui.windowFrame([&] { drawInSizes(text, {14.0f}); });
+  EXPECT_TRUE(hasTexels(font, cjk));
+  EXPECT_EQ(test::drawnStandIns().placeholders, 0);
+  EXPECT_FALSE(ui.integration.frameRequested) << "characters already there ask for nothing";
+  EXPECT_FLOAT_EQ(font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text).x, firstWidth) << "at its true width";
 }
 
-TEST(ThemeTest, NewCharactersAskForTheNextFrameAtOnce) {
+TEST(ThemeTest, OnlyTheCharactersNotClippedGetGlyphs) {
   HeadlessUi ui;
-  ui.frame([] { uiThemeRequestGlyphs("Ada 王"); });
-  EXPECT_TRUE(ui.integration.frameRequested) << "the next frame draws the new glyph, idle window or not";
-  ui.frame([] { uiThemeRequestGlyphs("Ada 王"); });
-  EXPECT_FALSE(ui.integration.frameRequested) << "characters already there ask for nothing";
+  const std::string line = ideographs(0x4E00, 40);
+  ImFont* font = uiThemeFont(14.0f);
+  // Ten characters' width shows of the line; another line lies wholly below the clip rectangle.
+  const float shown = 10.0f * font->FontSize;
+  const auto draw = [&] {
+    uiThemeRequestGlyphs(line);
+    uiThemeRequestGlyphs(ideographs(0x5000, 10));
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PushClipRect(ImVec2(10.0f, 10.0f), ImVec2(10.0f + shown, 40.0f));
+    list->AddText(font, font->FontSize, ImVec2(10.0f, 10.0f), 0xFFFFFFFF, line.c_str());
+    list->AddText(font, font->FontSize, ImVec2(10.0f, 60.0f), 0xFFFFFFFF, ideographs(0x5000, 10).c_str());
+    list->PopClipRect();
+  };
+  ui.windowFrame(draw);
+  ui.windowFrame(draw);
+  int drawn = 0;
+  for (unsigned int c = 0x4E00; c < 0x4E00 + 40; ++c) {
+    drawn += hasTexels(font, static_cast<ImWchar>(c));
+  }
+  // A character is in sight when its pen position is inside the rectangle; ideographs are all of one width.
+  const float advance = font->FindGlyphNoFallback(0x4E00)->AdvanceX;
+  EXPECT_EQ(drawn, static_cast<int>(std::floor(shown / advance)) + 1) << "the characters in sight and no more";
+  EXPECT_TRUE(hasTexels(font, 0x4E00));
+  for (unsigned int c = 0x5000; c < 0x5000 + 10; ++c) {
+    EXPECT_FALSE(hasTexels(font, static_cast<ImWchar>(c))) << "U+" << std::hex << c;
+  }
+  EXPECT_EQ(test::drawnStandIns().placeholders, 0);
+  EXPECT_FALSE(ui.integration.frameRequested);
 }
 
 TEST(ThemeTest, FarMoreCharactersThanTheBandHoldsAreEachDrawnTheFrameAfterTheyAreShown) {
@@ -204,25 +232,130 @@ TEST(ThemeTest, FarMoreCharactersThanTheBandHoldsAreEachDrawnTheFrameAfterTheyAr
   EXPECT_TRUE(hasTexels(uiThemeFont(14.0f), 0x1EC5));
 }
 
-TEST(ThemeTest, GlyphBandGrowsKeepingTheGlyphsDrawnBefore) {
-  HeadlessUi ui;
-  const int startHeight = ImGui::GetIO().Fonts->TexHeight;
-  // Batches of ideographs in every size until the band has grown.
-  unsigned int first = 0x4E00;
-  while (ImGui::GetIO().Fonts->TexHeight == startHeight && first < 0x4E00 + 2000) {
-    ui.windowFrame([&] { drawInSizes(ideographs(first, 20), {11.0f, 14.0f, 20.0f, 28.0f}); });
-    ui.windowFrame([] {});
-    first += 20;
-  }
-  ASSERT_GT(ImGui::GetIO().Fonts->TexHeight, startHeight);
-  for (unsigned int c = 0x4E00; c < first; ++c) {
-    for (float size : {11.0f, 28.0f}) {
-      const ImFontGlyph* glyph = uiThemeFont(size)->FindGlyphNoFallback(static_cast<ImWchar>(c));
-      ASSERT_TRUE(glyph && !theme::isPlaceholder(*glyph)) << "U+" << std::hex << c << " at " << size;
-      EXPECT_LE(glyph->V1, 1.0f);
-      EXPECT_GE(glyph->V0 * ImGui::GetIO().Fonts->TexHeight, theme::state().band.top() - 0.5f);
+/// The font texture's uploads through the integration, counted.
+void countUploads(HeadlessUi& ui, int& uploads) {
+  ui.integration.growFontTexture = [&uploads](int, const unsigned char*) { ++uploads; };
+  ui.integration.writeFontTexture = [&uploads](int, int, int, int, const unsigned char*) { ++uploads; };
+}
+
+class ThemeScreenTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ThemeScreenTest, AScreenOfLongNamesIsDrawnWholeInTheNextFrameThenRests) {
+  constexpr int kSoftwareRendererLimit = 16384;
+  const auto scale = static_cast<float>(GetParam());
+  HeadlessUi ui(ImVec2(1180 * scale, 740 * scale), scale, kSoftwareRendererLimit);
+  int uploads = 0;
+  countUploads(ui, uploads);
+  // Ten names of 70 distinct ideographs, each with a path of four folders of 20, as the Projects page lists them.
+  std::vector<std::string> lines;
+  unsigned int next = 0x4E00;
+  for (int project = 0; project < 10; ++project) {
+    lines.push_back(ideographs(next, 70));
+    next += 70;
+    std::string path;
+    for (int folder = 0; folder < 4; ++folder, next += 20) {
+      path += "/" + ideographs(next, 20);
     }
+    lines.push_back(path);
   }
+  const auto draw = [&] {
+    float y = uiThemePx(10.0f);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ImFont* font = uiThemeFont(i % 2 == 0 ? 16.5f : 13.0f);
+      uiThemeRequestGlyphs(lines[i]);
+      ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(uiThemePx(10.0f), y), 0xFFFFFFFF,
+                                          lines[i].c_str());
+      y += font->FontSize * 1.5f;
+    }
+  };
+  ui.windowFrame(draw);
+  EXPECT_GT(test::drawnStandIns().placeholders, 1000);
+  uploads = 0;
+  ui.windowFrame(draw);
+  EXPECT_EQ(test::drawnStandIns().placeholders, 0) << "every character in sight is drawn";
+  EXPECT_EQ(test::drawnStandIns().fallbacks, 0);
+  EXPECT_EQ(uploads, 1) << "the band grew and was packed once";
+  EXPECT_FALSE(ui.integration.frameRequested);
+  uploads = 0;
+  ui.windowFrame(draw);
+  EXPECT_EQ(uploads, 0) << "at rest";
+  EXPECT_FALSE(ui.integration.frameRequested);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ThemeScreenTest, ::testing::Values(1, 2, 3, 4));
+
+/// A renderer whose largest texture holds only the band the atlas starts with: room for a few hundred glyphs.
+int startHeight() {
+  HeadlessUi probe;
+  return ImGui::GetIO().Fonts->TexHeight;
+}
+
+TEST(ThemeTest, GlyphsDrawnInAFrameStayInUseWhateverAskedForThem) {
+  HeadlessUi ui(ImVec2(1180, 740), 1.0f, startHeight());
+  // Shaped Arabic letters, asked for once, as the account name's drawn form is when it is first made.
+  const std::string shaped = "\uFEAA\uFEE4\uFEA4\uFEE3";
+  ImFont* font = uiThemeFont(14.0f);
+  const auto drawName = [&] {
+    ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(10.0f, 700.0f), 0xFFFFFFFF, shaped.c_str());
+  };
+  ui.windowFrame([&] {
+    uiThemeRequestGlyphs(shaped);
+    drawName();
+  });
+  // Screens of new names, each more than the band's free room, while the name stays in sight.
+  for (unsigned int first = 0x4E00; first < 0x4E00 + 3000; first += 300) {
+    const auto draw = [&] {
+      drawName();
+      for (unsigned int row = 0; row < 10; ++row) {
+        const std::string line = ideographs(first + row * 30, 30);
+        uiThemeRequestGlyphs(line);
+        ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(10.0f, 10.0f + 20.0f * row), 0xFFFFFFFF,
+                                            line.c_str());
+      }
+    };
+    ui.windowFrame(draw);
+    ui.windowFrame(draw);
+    for (ImWchar c : codepointsOf(shaped.c_str())) {
+      ASSERT_TRUE(hasTexels(font, c)) << "U+" << std::hex << c << " let go while drawn";
+    }
+    ASSERT_EQ(test::drawnStandIns().placeholders, 0);
+  }
+}
+
+TEST(ThemeTest, TextTheRendererCannotHoldLeavesTheWindowAtRest) {
+  HeadlessUi ui(ImVec2(1180, 740), 1.0f, startHeight());
+  int uploads = 0;
+  countUploads(ui, uploads);
+  ImFont* font = uiThemeFont(28.0f);
+  // Twenty rows of thirty large ideographs: twice what the band can ever hold.
+  const auto draw = [&] {
+    for (unsigned int row = 0; row < 20; ++row) {
+      const std::string line = ideographs(0x4E00 + row * 30, 30);
+      uiThemeRequestGlyphs(line);
+      ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(10.0f, 10.0f + 32.0f * row), 0xFFFFFFFF,
+                                          line.c_str());
+    }
+  };
+  ui.windowFrame(draw);
+  ASSERT_EQ(test::drawnStandIns().placeholders, 600);
+  ui.windowFrame(draw);
+  const int blank = test::drawnStandIns().placeholders;
+  EXPECT_GT(blank, 0) << "the band cannot hold them all";
+  EXPECT_LT(blank, 600) << "but holds what it can";
+  EXPECT_FALSE(ui.integration.frameRequested) << "no frame follows for what cannot be drawn";
+  uploads = 0;
+  ui.windowFrame(draw);
+  EXPECT_EQ(uploads, 0) << "nothing is packed again while the same text shows";
+  EXPECT_EQ(test::drawnStandIns().placeholders, blank);
+  EXPECT_FALSE(ui.integration.frameRequested);
+  // Fewer characters in sight: room is found for them.
+  const auto drawFewer = [&] {
+    const std::string line = ideographs(0x4E00 + 19 * 30, 30);
+    ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(10.0f, 10.0f), 0xFFFFFFFF, line.c_str());
+  };
+  ui.windowFrame(drawFewer);
+  ui.windowFrame(drawFewer);
+  EXPECT_EQ(test::drawnStandIns().placeholders, 0);
 }
 
 class ThemeScaleTest : public ::testing::TestWithParam<int> {};

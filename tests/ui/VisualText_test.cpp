@@ -93,6 +93,15 @@ TEST_F(PageEndTest, NameEndingInACutOffSequenceIsReadToItsEndOnly) {
   }
 }
 
+TEST(VisualOrderTest, ACutOffSequenceInsideTheTextTakesNoByteAfterIt) {
+  for (const std::string& cut : test::cutOffSequences()) {
+    SCOPED_TRACE(test::hexOf(cut));
+    // One replacement character, and the "/" after it stays: neutrals between Hebrew and Latin read right to left.
+    EXPECT_EQ(visualOrder("ש " + cut + "/x"), "x/\uFFFD ש");
+    EXPECT_EQ(visualPathOrder("/שלום" + cut + "x/src"), "/םולש\uFFFDx/src");
+  }
+}
+
 TEST_F(PageEndTest, LeftToRightNameEndingInACutOffSequenceComesBackByteForByte) {
   for (const std::string& cut : test::cutOffSequences()) {
     SCOPED_TRACE(test::hexOf(cut));

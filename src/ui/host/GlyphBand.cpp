@@ -2,14 +2,41 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <unordered_set>
 
 namespace zarn {
 namespace {
 
 /// Clear texels right of and below each glyph.
 constexpr int kPadding = 1;
+/// A band that grows takes this share of what it needs on top, so that the next few new glyphs fit without
+/// packing again.
+constexpr int kSparePercent = 50;
+
+bool taller(int a, int b) { return a > b; }
 
 } // namespace
+
+std::optional<std::pair<int, int>> GlyphBand::nextSpot(Shelf& shelf, int width, int height, int bandWidth,
+                                                       int rows) {
+  const int paddedWidth = width + kPadding;
+  const int paddedHeight = height + kPadding;
+  if (paddedWidth > bandWidth) {
+    return std::nullopt;
+  }
+  Shelf next = shelf;
+  if (next.x + paddedWidth > bandWidth) {
+    next = {0, next.y + next.height, 0};
+  }
+  if (next.y + std::max(next.height, paddedHeight) > rows) {
+    return std::nullopt;
+  }
+  const std::pair<int, int> spot(next.x, next.y);
+  shelf = {next.x + paddedWidth, next.y, std::max(next.height, paddedHeight)};
+  return spot;
+}
 
 void GlyphBand::reset(const unsigned char* texels, int width, int top, int rows, int maxRows) {
   width_ = width;
@@ -26,37 +53,16 @@ void GlyphBand::reset(const unsigned char* texels, int width, int top, int rows,
     std::memcpy(texels_.data(), texels, static_cast<std::size_t>(width) * static_cast<std::size_t>(top));
   }
   placed_.clear();
-  shelfX_ = 0;
-  shelfY_ = 0;
-  shelfHeight_ = 0;
+  shelf_ = {};
   changedFirst_ = changedEnd_ = 0;
 }
 
-float GlyphBand::filled() const {
-  return rows_ == 0 ? 1.0f : static_cast<float>(shelfY_ + shelfHeight_) / static_cast<float>(rows_);
-}
-
 std::optional<TexelRect> GlyphBand::spotFor(int width, int height) {
-  const int paddedWidth = width + kPadding;
-  const int paddedHeight = height + kPadding;
-  if (paddedWidth > width_) {
+  const std::optional<std::pair<int, int>> spot = nextSpot(shelf_, width, height, width_, rows_);
+  if (!spot) {
     return std::nullopt;
   }
-  int x = shelfX_;
-  int y = shelfY_;
-  int shelfHeight = shelfHeight_;
-  if (x + paddedWidth > width_) {
-    x = 0;
-    y += shelfHeight;
-    shelfHeight = 0;
-  }
-  if (y + std::max(shelfHeight, paddedHeight) > rows_) {
-    return std::nullopt;
-  }
-  shelfX_ = x + paddedWidth;
-  shelfY_ = y;
-  shelfHeight_ = std::max(shelfHeight, paddedHeight);
-  return TexelRect{x, top_ + y, width, height};
+  return TexelRect{spot->first, top_ + spot->second, width, height};
 }
 
 void GlyphBand::copyInto(std::vector<unsigned char>& to, const TexelRect& rect, const unsigned char* from,
@@ -102,14 +108,12 @@ std::vector<GlyphBand::Key> GlyphBand::evict(const std::function<bool(Key)>& kee
   }
   // Tallest first, so that each shelf holds glyphs of about its own height.
   std::stable_sort(kept.begin(), kept.end(),
-                   [](const Placed& a, const Placed& b) { return a.rect.height > b.rect.height; });
+                   [](const Placed& a, const Placed& b) { return taller(a.rect.height, b.rect.height); });
   std::vector<unsigned char> packed;
   packed.reserve(texels_.capacity());
   packed.assign(texels_.begin(), texels_.begin() + static_cast<std::ptrdiff_t>(width_) * top_);
   packed.resize(texels_.size(), 0);
-  shelfX_ = 0;
-  shelfY_ = 0;
-  shelfHeight_ = 0;
+  shelf_ = {};
   placed_.clear();
   for (const Placed& glyph : kept) {
     // Packed in another order, shelves may take more rows than before; what no longer fits goes too.
@@ -127,6 +131,84 @@ std::vector<GlyphBand::Key> GlyphBand::evict(const std::function<bool(Key)>& kee
   texels_ = std::move(packed);
   noteChanged(top_, top_ + rows_);
   return evicted;
+}
+
+int GlyphBand::rowsToPack(const std::function<bool(Key)>& keep, std::vector<Glyph> more) const {
+  std::vector<Placed> kept;
+  std::copy_if(placed_.begin(), placed_.end(), std::back_inserter(kept),
+               [&](const Placed& glyph) { return keep(glyph.key); });
+  // In the order `evict` and `fill` place them.
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const Placed& a, const Placed& b) { return taller(a.rect.height, b.rect.height); });
+  std::stable_sort(more.begin(), more.end(), [](const Glyph& a, const Glyph& b) { return taller(a.height, b.height); });
+  Shelf shelf;
+  constexpr int kUnbounded = std::numeric_limits<int>::max() / 2;
+  for (const Placed& glyph : kept) {
+    nextSpot(shelf, glyph.rect.width, glyph.rect.height, width_, kUnbounded);
+  }
+  for (const Glyph& glyph : more) {
+    nextSpot(shelf, glyph.width, glyph.height, width_, kUnbounded);
+  }
+  return shelf.y + shelf.height;
+}
+
+GlyphBand::Filled GlyphBand::fill(std::vector<Glyph> glyphs, const std::function<bool(Key)>& inUse) {
+  Filled filled;
+  // Tallest first: shelves then hold glyphs of about their own height, and the largest text gets room first.
+  std::stable_sort(glyphs.begin(), glyphs.end(),
+                   [](const Glyph& a, const Glyph& b) { return taller(a.height, b.height); });
+  // 1. Into the free room.
+  std::vector<Glyph> left;
+  for (const Glyph& glyph : glyphs) {
+    if (!place(glyph.key, glyph.width, glyph.height, glyph.coverage)) {
+      left.push_back(glyph);
+    }
+  }
+  if (left.empty()) {
+    return filled;
+  }
+  // 2. Room for all that is in use and all that is asked for, grown if the band is too small, packed once.
+  std::unordered_set<Key> asked;
+  for (const Glyph& glyph : glyphs) {
+    asked.insert(glyph.key);
+  }
+  const auto keep = [&](Key key) { return asked.count(key) > 0 || inUse(key); };
+  const int needed = rowsToPack(keep, left);
+  if (needed > rows_) {
+    filled.grew = grow(needed + needed * kSparePercent / 100);
+  }
+  filled.repacked = true;
+  filled.evicted = evict(keep);
+  std::copy_if(filled.evicted.begin(), filled.evicted.end(), std::back_inserter(filled.lost), keep);
+  // 3. The rest, into the room made.
+  for (const Glyph& glyph : left) {
+    if (!place(glyph.key, glyph.width, glyph.height, glyph.coverage)) {
+      filled.lost.push_back(glyph.key);
+    }
+  }
+  return filled;
+}
+
+std::optional<GlyphBand::Key> GlyphBand::keyAt(int x, int y) const {
+  // Glyphs are placed shelf by shelf from the top, each shelf's at its top row and from left to right: only the
+  // last glyph starting at or left of `x` on the last shelf starting at or above `y` can hold it.
+  const auto shelfEnd = std::upper_bound(placed_.begin(), placed_.end(), y,
+                                         [](int row, const Placed& glyph) { return row < glyph.rect.y; });
+  if (shelfEnd == placed_.begin()) {
+    return std::nullopt;
+  }
+  const auto shelfBegin = std::lower_bound(placed_.begin(), shelfEnd, std::prev(shelfEnd)->rect.y,
+                                           [](const Placed& glyph, int row) { return glyph.rect.y < row; });
+  const auto after = std::upper_bound(shelfBegin, shelfEnd, x,
+                                      [](int column, const Placed& glyph) { return column < glyph.rect.x; });
+  if (after == shelfBegin) {
+    return std::nullopt;
+  }
+  const Placed& glyph = *std::prev(after);
+  if (x > glyph.rect.x + glyph.rect.width || y > glyph.rect.y + glyph.rect.height) {
+    return std::nullopt;
+  }
+  return glyph.key;
 }
 
 void GlyphBand::noteChanged(int first, int end) {

@@ -19,7 +19,8 @@ struct TexelRect {
 /// The rows of the font texture below Dear ImGui's own packing, where glyphs drawn on demand go. The whole
 /// texture's texels are kept here (one coverage byte each), so that a texture that grows is made again from them
 /// instead of being read back from the renderer, and only the rows that changed are uploaded otherwise. Glyphs are
-/// packed shelf by shelf; a full band is packed again with only the glyphs still in use.
+/// packed shelf by shelf; a full band grows to what the glyphs in use and the new ones need and is packed again,
+/// once, with only those.
 class GlyphBand {
 public:
   /// Who a rectangle belongs to; the band only hands it back.
@@ -27,6 +28,22 @@ public:
   struct Placed {
     Key key = 0;
     TexelRect rect;
+  };
+  /// A glyph to place: `width` x `height` coverage bytes.
+  struct Glyph {
+    Key key = 0;
+    int width = 0;
+    int height = 0;
+    const unsigned char* coverage = nullptr;
+  };
+  /// What `fill` did.
+  struct Filled {
+    /// Glyphs let go, wherever they stood (those no longer in use, and any that no room could hold).
+    std::vector<Key> evicted;
+    /// Of the glyphs in use and those asked for, the ones the band holds no room for even at its largest.
+    std::vector<Key> lost;
+    bool grew = false;
+    bool repacked = false;
   };
 
   /// Starts over below `top` rows of `texels` (`width` bytes a row), with a clear band of `rows` rows that may grow
@@ -43,12 +60,16 @@ public:
   /// Every texel of the texture, row by row.
   const std::vector<unsigned char>& texels() const { return texels_; }
   const std::vector<Placed>& placed() const { return placed_; }
-  /// Share of the band's rows that its shelves take, from 0 to 1.
-  float filled() const;
 
   /// Copies `coverage` (`width` x `height` bytes) into a free spot, leaving a clear texel to its right and below
   /// so that filtering never reaches a neighbour; none when the band has no room left.
   std::optional<TexelRect> place(Key key, int width, int height, const unsigned char* coverage);
+  /// Places `glyphs`, tallest first. When the free room does not hold them all, the band grows to what they and the
+  /// glyphs `inUse` names take packed together, with room to spare (never over its limit), and is packed again once
+  /// with only those; the others are let go.
+  Filled fill(std::vector<Glyph> glyphs, const std::function<bool(Key)>& inUse);
+  /// The glyph whose rectangle (its right and bottom edges included) holds texel `x`, `y`; none elsewhere.
+  std::optional<Key> keyAt(int x, int y) const;
   /// Makes the band at least `rows` rows (never over its limit) and clear below what it held; false when it
   /// cannot grow.
   bool grow(int rows);
@@ -59,7 +80,19 @@ public:
   std::pair<int, int> takeChangedRows();
 
 private:
+  /// The shelf being filled, in band rows.
+  struct Shelf {
+    int x = 0;
+    int y = 0;
+    int height = 0;
+  };
+
+  /// The spot (x, y in band rows) for a `width` x `height` glyph on `shelf` or the next one in a band `bandWidth`
+  /// wide and `rows` tall, moving the shelf past it; none when it does not fit.
+  static std::optional<std::pair<int, int>> nextSpot(Shelf& shelf, int width, int height, int bandWidth, int rows);
   std::optional<TexelRect> spotFor(int width, int height);
+  /// The rows that the glyphs `keep` names and then `more` take when packed again from the first row.
+  int rowsToPack(const std::function<bool(Key)>& keep, std::vector<Glyph> more) const;
   void copyInto(std::vector<unsigned char>& to, const TexelRect& rect, const unsigned char* from, int stride);
   void noteChanged(int first, int end);
 
@@ -69,10 +102,7 @@ private:
   int top_ = 0;
   int rows_ = 0;
   int maxRows_ = 0;
-  /// The shelf being filled, in band rows.
-  int shelfX_ = 0;
-  int shelfY_ = 0;
-  int shelfHeight_ = 0;
+  Shelf shelf_;
   int changedFirst_ = 0;
   int changedEnd_ = 0;
 };

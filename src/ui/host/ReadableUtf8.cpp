@@ -4,6 +4,7 @@ namespace zarn {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+constexpr char32_t kReplacementCodePoint = 0xFFFD;
 
 /// The bytes at `at` that form one character, or, for an invalid sequence, the longest start of one that could
 /// still have become a character (at least one byte); `valid` says which. Reads nothing past the end of `text`.
@@ -47,6 +48,22 @@ Sequence sequenceAt(std::string_view text, std::size_t at) {
 } // namespace
 
 std::size_t characterLength(std::string_view text, std::size_t at) { return sequenceAt(text, at).length; }
+
+char32_t decodeCharacter(std::string_view text, std::size_t& at) {
+  const Sequence sequence = sequenceAt(text, at);
+  const std::string_view bytes = text.substr(at, sequence.length);
+  at += sequence.length;
+  if (!sequence.valid) {
+    return kReplacementCodePoint;
+  }
+  // The lead byte's payload bits by sequence length; each byte after it carries six.
+  constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  auto character = static_cast<char32_t>(static_cast<unsigned char>(bytes[0]) & kLeadBits[bytes.size()]);
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    character = (character << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3Fu);
+  }
+  return character;
+}
 
 bool isReadableUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {

@@ -13,6 +13,10 @@ namespace zarn {
 /// is drawn as one U+FFFD.
 std::size_t characterLength(std::string_view text, std::size_t at);
 
+/// The character at `at` (before the end of `text`), U+FFFD for an invalid sequence; moves `at` past it, as
+/// `characterLength` measures it.
+char32_t decodeCharacter(std::string_view text, std::size_t& at);
+
 /// Whether `text` is well-formed UTF-8. ASCII costs one comparison a byte; allocates nothing.
 bool isReadableUtf8(std::string_view text);
 

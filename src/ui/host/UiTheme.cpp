@@ -47,7 +47,6 @@ constexpr float kScaleTolerance = 0.01f;
 void prepareFonts() {
   theme::ThemeState& s = theme::state();
   theme::ageVisualTexts();
-  theme::findWaitingGlyphs();
   if (s.pendingScale > 0.0f) {
     s.scale = s.pendingScale;
     s.pendingScale = 0.0f;
@@ -56,7 +55,6 @@ void prepareFonts() {
   } else {
     theme::drawWantedGlyphs();
   }
-  ++s.glyphs.frame;
 }
 
 ImVec4 toFloat(ImU32 colour) { return ImGui::ColorConvertU32ToFloat4(colour); }

@@ -33,9 +33,10 @@ void uiThemeBackgroundFloat(float rgba[4]);
 float uiThemePx(float length);
 /// The font for a design size (the nearest one built; every size the screens use is built exactly). Never null.
 ImFont* uiThemeFont(float size);
-/// Makes the glyphs of `text` (UTF-8) available from the next frame on in the fonts that draw it. Cheap for text
-/// whose characters are already there, so screens call it for every outside text they draw, each frame they draw
-/// it. A widget that shows text only from the next frame on (typed text) names its font in `drawnIn`.
+/// Makes the characters of `text` (UTF-8) known to every font before it is drawn: one seen for the first time is
+/// drawn blank at its width, and each gets its glyph in a size from the frame after one drew it there. Cheap for
+/// text whose characters are already known, so screens call it for every outside text they draw, each frame they
+/// draw it. A widget that shows text only from the next frame on (typed text) names its font in `drawnIn`.
 void uiThemeRequestGlyphs(std::string_view text, const ImFont* drawnIn = nullptr);
 /// `text` (UTF-8) as it is drawn: each invalid sequence one U+FFFD, right-to-left runs in visual order with Arabic
 /// letters joined and directional controls left out, its glyphs asked for. Stored text stays as it is; the view

@@ -12,18 +12,17 @@
 // Glyphs beyond the base ranges are drawn here, one character and one size at a time, into a band of rows below
 // Dear ImGui's own packing, instead of rebuilding the atlas: a rebuild would rasterise every glyph of every size
 // again and copy each fallback face once per size. Each character has an entry in every font from the moment it
-// is found, a placeholder until a frame draws it in that font's size; a full band is packed again with the glyphs
-// still in use, and the entries of the others become placeholders again.
+// is found, a placeholder until a frame draws it in that font's size; a full band grows to what one screen's glyphs
+// take and is packed again with the glyphs the last frame drew, and the entries of the others become placeholders
+// again.
 namespace zarn::theme {
 namespace {
 
 /// The band's texels when the atlas is built: room for the odd accented name.
 constexpr int kBandBytesAtStart = 256 * 1024;
-/// The band's largest size. Past it, glyphs no longer in use make room; one screen's text takes a fraction of it
-/// even at twice the scale, and each growth uploads the whole texture, so it stays small.
-constexpr int kBandBytesAtMost = 2 * 1024 * 1024;
-/// A band fuller than this grows in the next frame that brings no new glyph, ahead of need.
-constexpr float kGrowAheadWhenFilled = 0.75f;
+/// The texture side taken as the limit of a renderer that names none. The band grows only as far as the glyphs
+/// in use need, which stays far below it.
+constexpr int kTextureSideWithoutLimit = 16384;
 
 std::uint32_t keyOf(FontCharacter character) {
   return (static_cast<std::uint32_t>(character.font) << 16) | character.codepoint;
@@ -83,20 +82,6 @@ void resizePixels(ImFontAtlas& atlas, int height) {
   setAtlasHeight(atlas, height);
 }
 
-/// Grows the band to `rows` and the renderer's texture with it, made again from the texels kept here; false when
-/// the band is at its largest.
-bool growBand(ThemeState& s, ImFontAtlas& atlas, int rows) {
-  if (!s.band.grow(rows)) {
-    return false;
-  }
-  setAtlasHeight(atlas, s.band.height());
-  s.band.takeChangedRows();
-  if (s.integration && s.integration->growFontTexture) {
-    s.integration->growFontTexture(s.band.height(), s.band.texels().data());
-  }
-  return true;
-}
-
 /// Points the entry of each glyph the band holds at its texels.
 void pointAtBand(ThemeState& s, const ImFontAtlas& atlas) {
   for (const GlyphBand::Placed& placed : s.band.placed()) {
@@ -110,58 +95,21 @@ void pointAtBand(ThemeState& s, const ImFontAtlas& atlas) {
   }
 }
 
-/// Lets go of the glyphs no text of the last frame asked for or drew, packing the others again.
-void makeRoom(ThemeState& s, const ImFontAtlas& atlas) {
-  const std::uint32_t frame = s.glyphs.frame;
-  const std::vector<GlyphBand::Key> evicted =
-      s.band.evict([&](GlyphBand::Key key) { return s.glyphs.lastUsed[characterOf(key).codepoint] >= frame; });
-  for (GlyphBand::Key key : evicted) {
-    putPlaceholder(s, characterOf(key));
-  }
-  pointAtBand(s, atlas);
-}
+/// A character's glyph rasterised for its font, before it has a place.
+struct Rasterised {
+  FontCharacter character;
+  GlyphCoverage coverage;
+};
 
-/// A spot for `coverage` in the band: free room, else room grown, else room made; none when even the glyphs in
-/// use fill the largest band, and the character then waits for a later frame that draws it.
-std::optional<TexelRect> placeInBand(ThemeState& s, ImFontAtlas& atlas, FontCharacter character,
-                                     const GlyphCoverage& coverage) {
-  const GlyphBand::Key key = keyOf(character);
-  const auto place = [&] { return s.band.place(key, coverage.width, coverage.height, coverage.bytes.data()); };
-  if (std::optional<TexelRect> spot = place()) {
-    return spot;
-  }
-  if (growBand(s, atlas, s.band.rows() * 2)) {
-    if (std::optional<TexelRect> spot = place()) {
-      return spot;
-    }
-  }
-  makeRoom(s, atlas);
-  return place();
-}
-
-/// Draws `character` into the band and points its entry there; it stays a placeholder when there is no room.
-void drawGlyph(ThemeState& s, ImFontAtlas& atlas, FontCharacter character) {
-  ImFont& font = *s.fonts[static_cast<std::size_t>(character.font)];
-  const ImFontGlyph* entry = font.FindGlyphNoFallback(character.codepoint);
-  if (!entry || !isPlaceholder(*entry)) {
-    return;
-  }
-  const stbtt_fontinfo& face = faceOf(s, character.codepoint);
-  const GlyphCoverage coverage = rasteriseGlyph(face, stbtt_FindGlyphIndex(&face, character.codepoint),
-                                                faceScale(s.primary, face, font.FontSize), s.oversample);
-  TexelRect rect;
-  if (!coverage.bytes.empty()) {
-    const std::optional<TexelRect> spot = placeInBand(s, atlas, character, coverage);
-    if (!spot) {
-      return;
-    }
-    rect = *spot;
-  }
+/// The entry for `drawn`, whose texels are at `rect` (none for a glyph without ink).
+ImFontGlyph entryFor(const ThemeState& s, const ImFontAtlas& atlas, const Rasterised& drawn, const TexelRect& rect) {
+  const ImFont& font = *s.fonts[static_cast<std::size_t>(drawn.character.font)];
+  const GlyphCoverage& coverage = drawn.coverage;
   // Placed as Dear ImGui places merged glyphs: on the font's baseline, which sits its rounded ascent down.
   const float baseline = std::round(font.Ascent);
   const float width = static_cast<float>(coverage.width) / static_cast<float>(s.oversample);
   ImFontGlyph glyph{};
-  glyph.Codepoint = character.codepoint;
+  glyph.Codepoint = drawn.character.codepoint;
   glyph.Visible = coverage.bytes.empty() ? 0 : 1;
   glyph.AdvanceX = coverage.advance;
   glyph.X0 = coverage.left;
@@ -172,7 +120,40 @@ void drawGlyph(ThemeState& s, ImFontAtlas& atlas, FontCharacter character) {
   glyph.V0 = static_cast<float>(rect.y) * atlas.TexUvScale.y;
   glyph.U1 = static_cast<float>(rect.x + rect.width) * atlas.TexUvScale.x;
   glyph.V1 = static_cast<float>(rect.y + rect.height) * atlas.TexUvScale.y;
-  putFontGlyph(font, glyph);
+  return glyph;
+}
+
+/// The glyphs of `wanted` that are still placeholders, rasterised; those without ink get their entries at once.
+std::vector<Rasterised> rasterise(ThemeState& s, const ImFontAtlas& atlas, const std::vector<FontCharacter>& wanted) {
+  std::vector<Rasterised> glyphs;
+  for (const FontCharacter character : wanted) {
+    if (static_cast<std::size_t>(character.font) >= s.fonts.size()) {
+      continue;
+    }
+    ImFont& font = *s.fonts[static_cast<std::size_t>(character.font)];
+    const ImFontGlyph* entry = font.FindGlyphNoFallback(character.codepoint);
+    if (!entry || !isPlaceholder(*entry)) {
+      continue;
+    }
+    const stbtt_fontinfo& face = faceOf(s, character.codepoint);
+    Rasterised drawn{character, rasteriseGlyph(face, stbtt_FindGlyphIndex(&face, character.codepoint),
+                                               faceScale(s.primary, face, font.FontSize), s.oversample)};
+    if (drawn.coverage.bytes.empty()) {
+      putFontGlyph(font, entryFor(s, atlas, drawn, TexelRect{}));
+      continue;
+    }
+    glyphs.push_back(std::move(drawn));
+  }
+  return glyphs;
+}
+
+/// Whether trying `wanted` again can place more than the last try did: some glyph is new to it, or a glyph the
+/// band held then is no longer drawn.
+bool worthTrying(const GlyphSources& glyphs) {
+  return std::any_of(glyphs.wanted.begin(), glyphs.wanted.end(),
+                     [&](FontCharacter c) { return glyphs.unplaced.count(keyOf(c)) == 0; }) ||
+         std::any_of(glyphs.heldWhenFull.begin(), glyphs.heldWhenFull.end(),
+                     [&](std::uint32_t key) { return glyphs.drawn.count(key) == 0; });
 }
 
 void uploadChangedRows(ThemeState& s) {
@@ -190,13 +171,15 @@ void addGlyphBand() {
   ThemeState& s = state();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   const int top = atlas.TexHeight;
-  const int limit = s.integration && s.integration->maxTextureSize > 0 ? s.integration->maxTextureSize - top
-                                                                       : kBandBytesAtMost / atlas.TexWidth;
-  const int maxRows = std::min(kBandBytesAtMost / atlas.TexWidth, limit);
+  const int side = s.integration && s.integration->maxTextureSize > 0 ? s.integration->maxTextureSize
+                                                                      : kTextureSideWithoutLimit;
+  const int maxRows = side - top;
   const int rows = std::min(kBandBytesAtStart / atlas.TexWidth, maxRows);
   s.bandEnabled = rows > 0;
   s.glyphs.wanted.clear();
-  s.glyphs.fallbackDrawn.clear();
+  s.glyphs.drawn.clear();
+  s.glyphs.unplaced.clear();
+  s.glyphs.heldWhenFull.clear();
   if (!s.bandEnabled) {
     return;
   }
@@ -210,18 +193,13 @@ void addGlyphBand() {
   }
 }
 
-void addExtraCharacter(FontCharacter asked) {
+void addExtraCharacter(ImWchar codepoint) {
   ThemeState& s = state();
   if (!s.bandEnabled) {
     return;
   }
   for (std::size_t font = 0; font < s.fonts.size(); ++font) {
-    const FontCharacter character{static_cast<int>(font), asked.codepoint};
-    putPlaceholder(s, character);
-    const bool fallbackDrawn = font < s.glyphs.fallbackDrawn.size() && s.glyphs.fallbackDrawn[font];
-    if (fallbackDrawn || character.font == asked.font) {
-      s.glyphs.wanted.push_back(character);
-    }
+    putPlaceholder(s, {static_cast<int>(font), codepoint});
   }
 }
 
@@ -236,7 +214,7 @@ void wantGlyphIn(FontCharacter character) {
     return;
   }
   s.glyphs.wanted.push_back(character);
-  if (s.integration) {
+  if (s.integration && s.glyphs.unplaced.count(keyOf(character)) == 0) {
     s.integration->frameRequested = true;
   }
 }
@@ -253,62 +231,103 @@ void noteDrawnGlyphs() {
   if (!s.bandEnabled || !data) {
     return;
   }
-  std::vector<ImVec2> fallbacks;
-  for (const ImFont* font : s.fonts) {
-    fallbacks.emplace_back(font->FallbackGlyph ? ImVec2(font->FallbackGlyph->U0, font->FallbackGlyph->V0)
-                                               : ImVec2(-1.0f, -1.0f));
-  }
-  s.glyphs.fallbackDrawn.resize(s.fonts.size(), false);
-  const std::size_t wantedBefore = s.glyphs.wanted.size();
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  GlyphSources& glyphs = s.glyphs;
+  glyphs.drawn.clear();
+  bool newGlyphs = false;
   for (int n = 0; n < data->CmdListsCount; ++n) {
-    const ImVector<ImDrawVert>& vertices = data->CmdLists[n]->VtxBuffer;
-    for (const ImDrawVert& vertex : vertices) {
-      const ImVec2 uv = vertex.uv;
-      if (const std::optional<FontCharacter> character = placeholderAt(uv)) {
-        s.glyphs.wanted.push_back(*character);
-        s.glyphs.lastUsed[character->codepoint] = s.glyphs.frame;
+    const ImDrawList& list = *data->CmdLists[n];
+    for (const ImDrawCmd& command : list.CmdBuffer) {
+      // Pictures have coordinates of their own texture.
+      if (command.UserCallback || command.TextureId != atlas.TexID) {
         continue;
       }
-      // A glyph's quad starts at its top left corner, where the fallback glyph's first coordinates are.
-      for (std::size_t font = 0; font < fallbacks.size(); ++font) {
-        if (uv.x == fallbacks[font].x && uv.y == fallbacks[font].y) {
-          s.glyphs.fallbackDrawn[font] = true;
+      for (unsigned int i = command.IdxOffset; i < command.IdxOffset + command.ElemCount; ++i) {
+        const ImVec2 uv = list.VtxBuffer[static_cast<int>(command.VtxOffset + list.IdxBuffer[static_cast<int>(i)])].uv;
+        if (const std::optional<FontCharacter> character = placeholderAt(uv)) {
+          glyphs.wanted.push_back(*character);
+          newGlyphs = newGlyphs || glyphs.unplaced.count(keyOf(*character)) == 0;
+          continue;
+        }
+        // A corner of a glyph lands on whole texels; a glyph cut by a clip rectangle has its corners inside it.
+        const auto y = static_cast<int>(std::lround(uv.y * static_cast<float>(atlas.TexHeight)));
+        if (y < s.band.top()) {
+          continue;
+        }
+        if (const std::optional<GlyphBand::Key> key =
+                s.band.keyAt(static_cast<int>(std::lround(uv.x * static_cast<float>(atlas.TexWidth))), y)) {
+          glyphs.drawn.insert(*key);
         }
       }
     }
   }
   // The next frame draws them, and must come at once.
-  if (s.glyphs.wanted.size() > wantedBefore && s.integration) {
+  if (newGlyphs && s.integration) {
     s.integration->frameRequested = true;
   }
 }
 
 void drawWantedGlyphs() {
   ThemeState& s = state();
-  std::vector<FontCharacter>& wanted = s.glyphs.wanted;
-  if (!s.bandEnabled || !ImGui::GetCurrentContext()) {
+  GlyphSources& sources = s.glyphs;
+  std::vector<FontCharacter>& wanted = sources.wanted;
+  if (!s.bandEnabled || !ImGui::GetCurrentContext() || wanted.empty()) {
     wanted.clear();
-    return;
-  }
-  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  if (wanted.empty()) {
-    // A frame without new glyphs pays for the room that later ones will need.
-    if (s.band.filled() > kGrowAheadWhenFilled) {
-      growBand(s, atlas, s.band.rows() * 2);
-    }
     return;
   }
   std::sort(wanted.begin(), wanted.end(), [](FontCharacter a, FontCharacter b) { return keyOf(a) < keyOf(b); });
   wanted.erase(std::unique(wanted.begin(), wanted.end(),
                            [](FontCharacter a, FontCharacter b) { return keyOf(a) == keyOf(b); }),
                wanted.end());
-  for (const FontCharacter character : wanted) {
-    if (static_cast<std::size_t>(character.font) < s.fonts.size()) {
-      drawGlyph(s, atlas, character);
+  if (!worthTrying(sources)) {
+    wanted.clear();
+    return;
+  }
+  // 1. Each glyph rasterised, then all placed together: the band grows and packs again at most once a frame.
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const std::vector<Rasterised> drawn = rasterise(s, atlas, wanted);
+  wanted.clear();
+  std::vector<GlyphBand::Glyph> toPlace;
+  std::unordered_map<GlyphBand::Key, const Rasterised*> byKey;
+  for (const Rasterised& glyph : drawn) {
+    const GlyphBand::Key key = keyOf(glyph.character);
+    toPlace.push_back({key, glyph.coverage.width, glyph.coverage.height, glyph.coverage.bytes.data()});
+    byKey.emplace(key, &glyph);
+  }
+  const GlyphBand::Filled filled =
+      s.band.fill(std::move(toPlace), [&](GlyphBand::Key key) { return sources.drawn.count(key) > 0; });
+  // 2. The entries: the new glyphs, those let go, and, after packing again, every other one where it is now.
+  if (filled.grew) {
+    setAtlasHeight(atlas, s.band.height());
+  }
+  for (const GlyphBand::Key key : filled.evicted) {
+    putPlaceholder(s, characterOf(key));
+  }
+  if (filled.repacked) {
+    pointAtBand(s, atlas);
+  }
+  for (const GlyphBand::Placed& placed : s.band.placed()) {
+    if (const auto found = byKey.find(placed.key); found != byKey.end()) {
+      putFontGlyph(*s.fonts[static_cast<std::size_t>(found->second->character.font)],
+                   entryFor(s, atlas, *found->second, placed.rect));
     }
   }
-  wanted.clear();
-  uploadChangedRows(s);
+  sources.unplaced = std::unordered_set<std::uint32_t>(filled.lost.begin(), filled.lost.end());
+  sources.heldWhenFull.clear();
+  if (!filled.lost.empty()) {
+    for (const GlyphBand::Placed& placed : s.band.placed()) {
+      sources.heldWhenFull.push_back(placed.key);
+    }
+  }
+  // 3. The renderer's texture: made again when it grew, else the rows written.
+  if (!filled.grew) {
+    uploadChangedRows(s);
+    return;
+  }
+  s.band.takeChangedRows();
+  if (s.integration && s.integration->growFontTexture) {
+    s.integration->growFontTexture(s.band.height(), s.band.texels().data());
+  }
 }
 
 } // namespace zarn::theme

@@ -1,5 +1,6 @@
 #include "ui/host/UiTheme.h"
 
+#include "ui/host/ReadableUtf8.h"
 #include "ui/host/UiThemeState.h"
 
 #include <stb_truetype.h>
@@ -72,49 +73,34 @@ void resetGlyphs() {
   builder.BuildRanges(&s.baseRanges);
 }
 
-void findWaitingGlyphs() {
-  ThemeState& s = state();
-  GlyphSources& glyphs = s.glyphs;
-  for (const FontCharacter asked : glyphs.waiting) {
-    const ImWchar codepoint = asked.codepoint;
-    const std::optional<int> face = faceHasGlyph(s.primary, codepoint) ? kPrimaryFace : fallbackFor(glyphs, codepoint);
-    if (face) {
-      glyphs.faces.emplace(codepoint, *face);
-      addExtraCharacter(asked);
-    }
-  }
-  glyphs.waiting.clear();
-  glyphs.fallbackDrawn.clear();
-}
-
 } // namespace theme
 
 void uiThemeRequestGlyphs(std::string_view text, const ImFont* drawnIn) {
   if (onlyAscii(text)) {
     return;
   }
-  theme::GlyphSources& glyphs = theme::state().glyphs;
+  theme::ThemeState& s = theme::state();
+  theme::GlyphSources& glyphs = s.glyphs;
   const int font = theme::fontIndex(drawnIn);
-  const char* cursor = text.data();
-  const char* end = text.data() + text.size();
-  while (cursor < end) {
-    unsigned int codepoint = 0;
-    cursor += std::max(ImTextCharFromUtf8(&codepoint, cursor, end), 1);
-    if (codepoint == 0 || codepoint >= glyphs.known.size()) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t decoded = decodeCharacter(text, at);
+    if (decoded == 0 || decoded >= glyphs.known.size()) {
       continue;
     }
-    glyphs.lastUsed[codepoint] = glyphs.frame;
-    if (glyphs.known.test(codepoint)) {
-      theme::wantGlyphIn({font, static_cast<ImWchar>(codepoint)});
-      continue;
+    const auto codepoint = static_cast<ImWchar>(decoded);
+    if (!glyphs.known.test(codepoint)) {
+      // Looked for once: a character that no installed font draws is not looked for again. One that is found is
+      // drawn blank at its width in this frame already, rather than as the fallback glyph.
+      glyphs.known.set(codepoint);
+      const std::optional<int> face = faceHasGlyph(s.primary, codepoint) ? theme::kPrimaryFace
+                                                                          : fallbackFor(glyphs, codepoint);
+      if (face) {
+        glyphs.faces.emplace(codepoint, *face);
+        theme::addExtraCharacter(codepoint);
+      }
     }
-    // Looked for once: a character that no installed font draws is not looked for again.
-    glyphs.known.set(codepoint);
-    glyphs.waiting.push_back({font, static_cast<ImWchar>(codepoint)});
-    // The glyph goes into the atlas before the next frame, which must then come at once to show it.
-    if (theme::state().integration) {
-      theme::state().integration->frameRequested = true;
-    }
+    // Only typed text names its font: it shows the character from the next frame on, which must have the glyph.
+    theme::wantGlyphIn({font, codepoint});
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zarn::theme {
@@ -29,25 +30,24 @@ constexpr int kPrimaryFace = -1;
 constexpr int kNoFont = -1;
 
 /// Which characters the fonts hold beyond their base ranges, and where each one's glyph comes from. Characters
-/// arrive with the texts the screens show; each is drawn into the atlas' glyph band, before the next frame, in
-/// the sizes that a frame drew it in.
+/// arrive with the texts the screens show and have an entry in every size from then on, blank at their width until
+/// a frame draws them in that size; their glyphs are then drawn into the atlas' glyph band before the next frame.
 struct GlyphSources {
   /// Every character of the base ranges, and every one found or already looked for in vain.
   std::bitset<0x10000> known;
-  /// Asked for since the last frame began, each with the font that will draw it when the caller named one.
-  std::vector<FontCharacter> waiting;
   /// The face of each character found (`kPrimaryFace` or an index of the fallbacks).
   std::unordered_map<ImWchar, int> faces;
   std::vector<FallbackFace> fallbacks;
-  /// Counts frames; the glyph band keeps the characters of the latest when it makes room.
-  std::uint32_t frame = 1;
-  /// The frame each character was last asked for or drawn in, by code point.
-  std::vector<std::uint32_t> lastUsed = std::vector<std::uint32_t>(0x10000, 0);
-  /// Placeholders the last frame drew: the glyphs to draw into the band before the next.
+  /// The glyphs to draw into the band before the next frame: placeholders the last frame drew, and characters of
+  /// typed text, which shows them only from the next frame on.
   std::vector<FontCharacter> wanted;
-  /// By font, whether the last frame drew the fallback glyph ("?") in it: the characters asked for in that frame
-  /// are drawn into those sizes at once.
-  std::vector<bool> fallbackDrawn;
+  /// The band's glyphs (by key) that the last frame drew: in use, whatever asked for them.
+  std::unordered_set<std::uint32_t> drawn;
+  /// The glyphs (by key) that the band had no room for at its last try: drawing them again asks for no frame, so
+  /// that a window whose text the renderer cannot hold still comes to rest.
+  std::unordered_set<std::uint32_t> unplaced;
+  /// The glyphs the band held after that try; room is tried for again once one of them is no longer drawn.
+  std::vector<std::uint32_t> heldWhenFull;
 };
 
 /// Drawn forms of right-to-left texts by their stored form, kept while frames draw them.
@@ -91,21 +91,19 @@ void buildFonts();
 
 /// Forgets every character asked for beyond the base ranges (a new host starts from the base ranges).
 void resetGlyphs();
-/// Finds a face for each character asked for since the last frame began.
-void findWaitingGlyphs();
 /// Gives the atlas fresh from `buildFonts` its glyph band, and every character found so far a placeholder in
 /// every size.
 void addGlyphBand();
-/// Adds a character just found: drawn into the sizes whose fallback glyph the last frame drew and into the font
-/// it was asked for in, a placeholder in the others.
-void addExtraCharacter(FontCharacter asked);
+/// Gives a character just found a placeholder in every size, so that the frame that found it draws it blank at
+/// its width.
+void addExtraCharacter(ImWchar codepoint);
 /// Draws a character already found into `character.font` before the next frame, unless it is there.
 void wantGlyphIn(FontCharacter character);
 /// The index of `font` among the theme's fonts; `kNoFont` for any other or none.
 int fontIndex(const ImFont* font);
-/// Notes which placeholders and fallback glyphs the frame just rendered drew.
+/// Notes which placeholders and which of the band's glyphs the frame just rendered drew.
 void noteDrawnGlyphs();
-/// Draws into the band the glyphs the last frame needed; grows it ahead of need when nothing is new.
+/// Draws into the band the glyphs the last frame needed, growing and packing it again at most once.
 void drawWantedGlyphs();
 
 /// Starts a frame for the drawn forms of texts: those the last frame did not draw are let go.

@@ -1,8 +1,8 @@
 #include "ui/host/VisualText.h"
 
+#include "ui/host/ReadableUtf8.h"
+
 #include <fribidi.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <numeric>
@@ -16,21 +16,12 @@ constexpr char kFolderSeparator = '/';
 constexpr FriBidiChar kLigatureFill = FRIBIDI_CHAR_FILL;
 constexpr FriBidiChar kArabicLetterMark = 0x061C;
 
-/// The character that starts at `at` in `text`, as Dear ImGui reads it when it draws `text`: U+FFFD for an invalid
-/// or cut-off sequence. Moves `at` past it; reads nothing at or past the end of `text`, whatever its bytes.
-FriBidiChar characterAt(std::string_view text, std::size_t& at) {
-  unsigned int character = 0;
-  const int length = ImTextCharFromUtf8(&character, text.data() + at, text.data() + text.size());
-  at += static_cast<std::size_t>(std::max(length, 1));
-  return character;
-}
-
-/// The characters of `text`, read as `characterAt` reads them.
+/// The characters of `text`, each invalid or cut-off sequence one U+FFFD that takes no valid byte after it.
 std::vector<FriBidiChar> charactersOf(std::string_view text) {
   std::vector<FriBidiChar> characters;
   characters.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    characters.push_back(characterAt(text, at));
+    characters.push_back(decodeCharacter(text, at));
   }
   return characters;
 }
@@ -63,7 +54,7 @@ bool needsVisualOrder(std::string_view text) {
     // text of every frame.
     if (static_cast<unsigned char>(text[at]) < kFirstNonAscii) {
       ++at;
-    } else if (changesVisualOrder(characterAt(text, at))) {
+    } else if (changesVisualOrder(decodeCharacter(text, at))) {
       return true;
     }
   }

@@ -6,7 +6,8 @@
 // Text as it is drawn rather than as it is stored: right-to-left scripts in the order the eye reads them, Arabic
 // letters in the forms they take inside a word. Stored text, comparisons, searches and edits keep the logical
 // order; only what is drawn goes through here. Text is arbitrary bytes (names come from files and file names): it
-// is read as Dear ImGui draws it, each invalid or cut-off UTF-8 sequence one U+FFFD, and never past its end.
+// is read as the window draws it once made readable, each invalid or cut-off UTF-8 sequence one U+FFFD that takes no
+// valid byte after it, and never past its end.
 namespace zarn {
 
 /// Whether `text` (UTF-8) holds characters that read right to left or directional controls, so that its drawn form
