@@ -278,6 +278,73 @@ TEST_P(LauncherScaleTest, DrawsItsShapesAndTextAtTheDisplayScale) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, LauncherScaleTest, ::testing::Values(1, 2, 3, 4));
 
+/// The launcher at a display scale of 1 or 2, on a screen 1600 x 1000 design pixels large: it holds every size the
+/// test gives the window, since pixels off the screen cannot be read.
+class LauncherResizeTest : public LauncherWindowTest, public ::testing::WithParamInterface<int> {
+protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(xvfb.start(error, 1600 * GetParam(), 1000 * GetParam())) << error;
+    LauncherWindowTest::startEnvironment();
+  }
+};
+
+/// Every pixel of the image is in the colour.
+bool allOf(const std::optional<x11test::Image>& image, const Rgb& colour) {
+  return image && !image->pixels.empty() && std::all_of(image->pixels.begin(), image->pixels.end(), [&](const Rgb& p) {
+    return x11test::near(p, colour);
+  });
+}
+
+TEST_P(LauncherResizeTest, GrowingAndShrinkingTheWindowRedrawsAllOfIt) {
+  const int scale = GetParam();
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  x.setDisplayScale(scale);
+  ChildProcess launcher;
+  ASSERT_TRUE(launcher.start({ZARN_LAUNCHER_EXE}, environment, temp / "launcher.err"));
+  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  ASSERT_NE(window, 0u) << readFile(temp / "launcher.err");
+  const auto [startWidth, startHeight] = x.windowSize(window);
+
+  // Sizes as a user gives them, one after the other: by one pixel, wider, taller, both, smaller, the whole screen
+  // and back.
+  struct Step {
+    const char* what;
+    int width;
+    int height;
+  };
+  const Step steps[] = {
+      {"one pixel larger", startWidth + 1, startHeight + 1},
+      {"100 wider", startWidth + 101, startHeight + 1},
+      {"100 taller", startWidth + 101, startHeight + 101},
+      {"200 by 150 larger", startWidth + 301, startHeight + 251},
+      {"smaller", startWidth - 200 * scale, startHeight - 150 * scale},
+      {"the whole screen", 1600 * scale, 1000 * scale},
+      {"back", startWidth, startHeight},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    x.resize(window, step.width, step.height);
+    // The new bottom row and right column, far from the centred card, in the background colour, and the card at
+    // the new centre: the frame covers the window at its new size.
+    EXPECT_TRUE(waitUntil([&] {
+      const auto [width, height] = x.windowSize(window);
+      const auto card = x.pixel(window, width / 2, height / 2 + 60 * scale);
+      return width == step.width && height == step.height && card && x11test::near(*card, kCard) &&
+             allOf(x.capture(window, 0, height - 1, width, 1), kBackground) &&
+             allOf(x.capture(window, width - 1, 0, 1, height), kBackground);
+    })) << readFile(temp / "launcher.err");
+    ASSERT_FALSE(launcher.waitForExit(0ms)) << readFile(temp / "launcher.err");
+  }
+
+  x.requestClose(window);
+  EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
+  EXPECT_EQ(readFile(temp / "launcher.err"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LauncherResizeTest, ::testing::Values(1, 2));
+
 /// The pixels of the window's rows from `top` to `bottom` between the columns `left` and `right`.
 std::vector<Rgb> band(X11Client& x, unsigned long window, int left, int right, int top, int bottom) {
   std::vector<Rgb> pixels;
