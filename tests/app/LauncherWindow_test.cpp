@@ -230,41 +230,57 @@ TEST_F(LauncherWindowTest, PartlyRedrawnFramesEqualAFullRedraw) {
   EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
 }
 
-/// The launcher on a display of scale 1 to 4 (Xft.dpi 96 to 384), on a screen that holds its whole window.
-class LauncherScaleTest : public LauncherWindowTest, public ::testing::WithParamInterface<int> {
+/// The shipped launcher on a display of the parameter's scale (Xft.dpi 96 per unit), on a screen of the given
+/// size in design pixels, which holds the window.
+class ScaledLauncherTest : public LauncherWindowTest, public ::testing::WithParamInterface<int> {
 protected:
+  ScaledLauncherTest(int screenWidth, int screenHeight) : screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(xvfb.start(error, 4800, 3000)) << error;
+    ASSERT_TRUE(xvfb.start(error, screenWidth_ * GetParam(), screenHeight_ * GetParam())) << error;
     LauncherWindowTest::startEnvironment();
+    x.emplace(xvfb.display());
+    ASSERT_TRUE(x->connected());
+    x->setDisplayScale(GetParam());
+    ASSERT_TRUE(launcher.start({ZARN_LAUNCHER_EXE}, environment, temp / "launcher.err"));
+    window = x->waitForWindow(kTitle, kBound);
+    ASSERT_NE(window, 0u) << readFile(temp / "launcher.err");
   }
+
+  std::optional<X11Client> x;
+  ChildProcess launcher;
+  unsigned long window = 0;
+
+private:
+  int screenWidth_;
+  int screenHeight_;
+};
+
+/// Scales 1 to 4.
+class LauncherScaleTest : public ScaledLauncherTest {
+protected:
+  LauncherScaleTest() : ScaledLauncherTest(1200, 750) {}
 };
 
 TEST_P(LauncherScaleTest, DrawsItsShapesAndTextAtTheDisplayScale) {
   const int scale = GetParam();
-  X11Client x(xvfb.display());
-  ASSERT_TRUE(x.connected());
-  x.setDisplayScale(scale);
-  ChildProcess launcher;
-  ASSERT_TRUE(launcher.start({ZARN_LAUNCHER_EXE}, environment, temp / "launcher.err"));
-  const unsigned long window = x.waitForWindow(kTitle, kBound);
-  ASSERT_NE(window, 0u) << readFile(temp / "launcher.err");
-  const auto [width, height] = x.windowSize(window);
+  const auto [width, height] = x->windowSize(window);
   EXPECT_GE(width, 1180 * scale);
   EXPECT_GE(height, 740 * scale);
 
   // The "Launcher not configured" card, 520 x 240 design pixels, in its colour on the background, and its
   // title's letters in the foreground colour: nothing drawn black.
   EXPECT_TRUE(waitUntil([&] {
-    const auto corner = x.pixel(window, 8, 8);
-    const auto card = x.pixel(window, width / 2, height / 2 + 60 * scale);
+    const auto corner = x->pixel(window, 8, 8);
+    const auto card = x->pixel(window, width / 2, height / 2 + 60 * scale);
     return corner && card && x11test::near(*corner, kBackground) && x11test::near(*card, kCard);
   })) << readFile(temp / "launcher.err");
   const int titleLeft = width / 2 - 260 * scale + 28 * scale;
   const int cardTop = height / 2 - 120 * scale;
   bool titleDrawn = false;
   for (int column = titleLeft; column < titleLeft + 40 * scale && !titleDrawn; ++column) {
-    const std::vector<Rgb> pixels = x.column(window, column);
+    const std::vector<Rgb> pixels = x->column(window, column);
     for (int row = cardTop; row < cardTop + 60 * scale && row < static_cast<int>(pixels.size()); ++row) {
       // Anti-aliased letters reach well above the card's grey only where the title is.
       titleDrawn = titleDrawn || pixels[static_cast<size_t>(row)].g > kTitleInk;
@@ -272,11 +288,67 @@ TEST_P(LauncherScaleTest, DrawsItsShapesAndTextAtTheDisplayScale) {
   }
   EXPECT_TRUE(titleDrawn);
 
-  x.requestClose(window);
+  x->requestClose(window);
   EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, LauncherScaleTest, ::testing::Values(1, 2, 3, 4));
+
+/// Scales 1 and 2, on a screen that holds every size the test gives the window, since pixels off the screen
+/// cannot be read.
+class LauncherResizeTest : public ScaledLauncherTest {
+protected:
+  LauncherResizeTest() : ScaledLauncherTest(1600, 1000) {}
+};
+
+/// Every pixel of the image is in the colour.
+bool allOf(const std::optional<x11test::Image>& image, const Rgb& colour) {
+  return image && !image->pixels.empty() && std::all_of(image->pixels.begin(), image->pixels.end(), [&](const Rgb& p) {
+    return x11test::near(p, colour);
+  });
+}
+
+TEST_P(LauncherResizeTest, GrowingAndShrinkingTheWindowRedrawsAllOfIt) {
+  const int scale = GetParam();
+  const auto [startWidth, startHeight] = x->windowSize(window);
+
+  // Sizes as a user gives them, one after the other: by one pixel, wider, taller, both, smaller, the whole screen
+  // and back.
+  struct Step {
+    const char* what;
+    int width;
+    int height;
+  };
+  const Step steps[] = {
+      {"one pixel larger", startWidth + 1, startHeight + 1},
+      {"100 wider", startWidth + 101, startHeight + 1},
+      {"100 taller", startWidth + 101, startHeight + 101},
+      {"200 by 150 larger", startWidth + 301, startHeight + 251},
+      {"smaller", startWidth - 200 * scale, startHeight - 150 * scale},
+      {"the whole screen", 1600 * scale, 1000 * scale},
+      {"back", startWidth, startHeight},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    x->resize(window, step.width, step.height);
+    // The new bottom row and right column, far from the centred card, in the background colour, and the card at
+    // the new centre: the frame covers the window at its new size.
+    EXPECT_TRUE(waitUntil([&] {
+      const auto [width, height] = x->windowSize(window);
+      const auto card = x->pixel(window, width / 2, height / 2 + 60 * scale);
+      return width == step.width && height == step.height && card && x11test::near(*card, kCard) &&
+             allOf(x->capture(window, 0, height - 1, width, 1), kBackground) &&
+             allOf(x->capture(window, width - 1, 0, 1, height), kBackground);
+    })) << readFile(temp / "launcher.err");
+    ASSERT_FALSE(launcher.waitForExit(0ms)) << readFile(temp / "launcher.err");
+  }
+
+  x->requestClose(window);
+  EXPECT_EQ(launcher.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "launcher.err");
+  EXPECT_EQ(readFile(temp / "launcher.err"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LauncherResizeTest, ::testing::Values(1, 2));
 
 /// The pixels of the window's rows from `top` to `bottom` between the columns `left` and `right`.
 std::vector<Rgb> band(X11Client& x, unsigned long window, int left, int right, int top, int bottom) {

@@ -343,6 +343,11 @@ void X11Client::click(unsigned long window, int x, int y) {
   sendButton(display, window, x, y, ButtonRelease);
 }
 
+void X11Client::resize(unsigned long window, int width, int height) {
+  XResizeWindow(asDisplay(display_), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(asDisplay(display_), False);
+}
+
 void X11Client::requestClose(unsigned long window) {
   Display* display = asDisplay(display_);
   XEvent event;
@@ -359,8 +364,13 @@ void X11Client::requestClose(unsigned long window) {
 
 std::optional<Image> X11Client::capture(unsigned long window) {
   const auto [width, height] = windowSize(window);
-  XImage* image = width > 0 && height > 0 ? XGetImage(asDisplay(display_), window, 0, 0, static_cast<unsigned>(width),
-                                                      static_cast<unsigned>(height), AllPlanes, ZPixmap)
+  return capture(window, 0, 0, width, height);
+}
+
+std::optional<Image> X11Client::capture(unsigned long window, int left, int top, int width, int height) {
+  XImage* image = width > 0 && height > 0 ? XGetImage(asDisplay(display_), window, left, top,
+                                                      static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                                      AllPlanes, ZPixmap)
                                           : nullptr;
   if (!image) {
     return std::nullopt;

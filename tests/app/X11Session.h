@@ -105,10 +105,15 @@ public:
   void setDisplayScale(int scale);
   /// Moves the pointer over the window and clicks the left button there.
   void click(unsigned long window, int x, int y);
+  /// Resizes the window as a window manager does on the user's behalf (there is none on the test's server).
+  void resize(unsigned long window, int width, int height);
   /// Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
   void requestClose(unsigned long window);
   /// The window's whole contents; nothing when they cannot be read.
   std::optional<Image> capture(unsigned long window);
+  /// The window's pixels in columns [left, left + width) and rows [top, top + height); nothing when they cannot be
+  /// read.
+  std::optional<Image> capture(unsigned long window, int left, int top, int width, int height);
 
   // Input as a person gives it: device events through the XTest extension, which the server delivers like those
   // of a real mouse and keyboard (to the window under the pointer, or the one with the focus).

@@ -34,6 +34,10 @@ struct FrameCanvas::Gl {
 
 namespace {
 
+/// The driver sizes its buffers to the window when a frame is swapped, not when the window changes: the first
+/// frame at a new size is still drawn into a buffer of the old size, and only the one after it fills the new one.
+constexpr int kWholeFramesAfterResize = 2;
+
 template <typename Function>
 void load(Function& function, const char* name) {
   function = reinterpret_cast<Function>(glfwGetProcAddress(name));
@@ -66,11 +70,13 @@ FrameCanvas::FrameCanvas(GLFWwindow* window) : window_(window), gl_(std::make_un
 FrameCanvas::~FrameCanvas() = default;
 
 bool FrameCanvas::bind(int width, int height) {
+  if (width != frameWidth_ || height != frameHeight_) {
+    frameWidth_ = width;
+    frameHeight_ = height;
+    wholeFramesLeft_ = kWholeFramesAfterResize;
+  }
   if (gl_->copySubBuffer) {
-    const bool kept = width == width_ && height == height_;
-    width_ = width;
-    height_ = height;
-    return kept;
+    return wholeFramesLeft_ == 0;
   }
   if (!gl_->complete()) {
     return false;
@@ -102,9 +108,9 @@ bool FrameCanvas::bind(int width, int height) {
 }
 
 void FrameCanvas::present(const PixelRect& changed) {
-  if (gl_->copySubBuffer) {
+  if (gl_->copySubBuffer && wholeFramesLeft_ == 0) {
     // Window coordinates of the copy count rows from the bottom.
-    gl_->copySubBuffer(glfwGetX11Display(), glfwGetGLXWindow(window_), changed.left, height_ - changed.bottom,
+    gl_->copySubBuffer(glfwGetX11Display(), glfwGetGLXWindow(window_), changed.left, frameHeight_ - changed.bottom,
                        changed.right - changed.left, changed.bottom - changed.top);
     return;
   }
@@ -114,7 +120,10 @@ void FrameCanvas::present(const PixelRect& changed) {
     gl_->blitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl_->bindFramebuffer(GL_FRAMEBUFFER, 0);
   }
+  // A copy of part of the frame would address the driver's buffer at the new size before the driver has it, which
+  // the X server refuses; a swap shows the buffer at whatever size it has and makes the driver take the new one.
   glfwSwapBuffers(window_);
+  wholeFramesLeft_ = std::max(0, wholeFramesLeft_ - 1);
 }
 
 void FrameCanvas::release() {

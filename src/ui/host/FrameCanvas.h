@@ -46,6 +46,9 @@ public:
   bool bind(int width, int height);
   /// Shows the frame; `changed` is the part drawn since the previous one (the whole frame after a false `bind`).
   void present(const PixelRect& changed);
+  /// True while the window's new size has not yet reached the driver's buffers: the next frame must be drawn
+  /// whole and shown, even if it looks like the last one.
+  bool needsWholeFrame() const { return wholeFramesLeft_ > 0; }
   /// Deletes the GL objects; while the context is still current.
   void release();
 
@@ -55,8 +58,14 @@ private:
   std::unique_ptr<Gl> gl_;
   unsigned int framebuffer_ = 0;
   unsigned int texture_ = 0;
+  /// The off-screen canvas's size.
   int width_ = 0;
   int height_ = 0;
+  /// The size of the frames drawn lately, in framebuffer pixels.
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+  /// Frames still to be drawn whole and swapped since the size changed.
+  int wholeFramesLeft_ = 0;
 };
 
 } // namespace zarn

@@ -2,6 +2,7 @@
 
 #include "ui/host/DrawDataSnapshot.h"
 #include "ui/host/FrameCanvas.h"
+#include "ui/host/X11ErrorReporting.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GL/gl.h>
@@ -345,6 +346,7 @@ bool UiHost::initialize(const UiHostDesc& desc, std::string* error) {
   state_->fillIntegration(desc.fontPath, scale);
   integration = &state_->integration;
   state_->lastFrameTime = glfwGetTime();
+  reportX11ErrorsAndGoOn();
   return true;
 }
 
@@ -353,6 +355,8 @@ bool UiHost::beginFrame() {
   if (glfwWindowShouldClose(s.window)) {
     return false;
   }
+  // Before the event wait, which is where the errors of the previous frame's requests come in.
+  reportX11ErrorsAndGoOn();
   s.waitForNextFrame();
   if (glfwWindowShouldClose(s.window)) {
     return false;
@@ -408,7 +412,9 @@ bool UiHost::presentFrame(const float clearColor[4]) {
   ImGui_ImplOpenGL3_RenderDrawData(drawData);
   s.canvas->present(pixels);
   std::swap(s.scratch, s.shown);
-  s.forceRedraw = false;
+  // After a resize the frame may have reached only part of the window; the next one comes at once.
+  s.forceRedraw = s.canvas->needsWholeFrame();
+  s.frameRequested = s.frameRequested || s.forceRedraw;
   return !glfwWindowShouldClose(s.window);
 }
 
