@@ -281,6 +281,8 @@ protected:
   void stopDemo() {
     runner.kill(SIGINT);
     EXPECT_EQ(runner.waitForExit(kBound), std::optional<int>(0)) << readFile(temp / "demo.err");
+    // An editor the launcher started is detached and ends by itself, which can be after the runner has ended.
+    waitUntil([&] { return processesMentioning(demo.string()).empty(); });
     EXPECT_EQ(processesMentioning(demo.string()), (std::map<pid_t, std::string>{}));
   }
 

@@ -501,6 +501,9 @@ TEST_P(ResetAfterAnswerTest, ACompleteAnswerCountsAsReceivedAndTheProcessLivesOn
   expectEntriesAfter(t, *manager, EntriesAfter::VersionInstalled);
   expectInstalled(t);
   EXPECT_TRUE(t.requested("/v1/artifacts/verify"));
+  // The relay counts a reset only once the client has acknowledged the whole answer, which can come after the
+  // run has ended.
+  EXPECT_TRUE(waitUntil([&] { return relay.resets() >= row.resets; }));
   EXPECT_EQ(relay.resets(), row.resets);
 }
 

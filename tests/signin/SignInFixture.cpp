@@ -18,7 +18,6 @@ namespace zarn::test {
 namespace {
 
 constexpr auto kPollBound = std::chrono::seconds(60);
-constexpr auto kPollInterval = std::chrono::milliseconds(2);
 /// Room for the small allocations of the code under test, far less than a thread's stack.
 constexpr rlim_t kAddressSpaceHeadroom = 1 << 20;
 
@@ -109,13 +108,13 @@ void SignInFixture::waitUntilProviderServes() {
   ASSERT_TRUE(client.Get("/v1/userinfo"));
 }
 
-bool SignInFixture::pollUntil(const std::function<bool()>& done) {
+bool SignInFixture::pollUntil(const std::function<bool()>& done, std::chrono::microseconds interval) {
   const auto deadline = std::chrono::steady_clock::now() + kPollBound;
   for (;;) {
     manager->poll();
     if (done()) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
+    std::this_thread::sleep_for(interval);
   }
 }
 

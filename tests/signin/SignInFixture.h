@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,8 +42,10 @@ protected:
   /// Returns once the provider has answered a request, so that its connection threads exist.
   void waitUntilProviderServes();
 
-  /// Polls the manager until `done` holds; false when it did not within a generous bound.
-  bool pollUntil(const std::function<bool()>& done);
+  /// Polls the manager until `done` holds, sleeping `interval` between polls; false when it did not within a
+  /// generous bound.
+  bool pollUntil(const std::function<bool()>& done,
+                 std::chrono::microseconds interval = std::chrono::milliseconds(2));
   /// Polls until the state differs from `state`.
   bool pollWhile(SignInState state);
 

@@ -25,6 +25,8 @@ const std::string kAnswerPage =
 
 constexpr const char* kMismatch = "The sign-in response did not match this launcher session.";
 constexpr const char* kNoCode = "Google did not return a sign-in code.";
+/// Far shorter than a frame, yet a sleep, which gives the core away.
+constexpr auto kEagerPollInterval = std::chrono::microseconds(50);
 
 /// A manager whose browser only records the address, so that the test plays the redirect itself.
 class RedirectListenerTest : public SignInFixture {
@@ -183,8 +185,11 @@ TEST_F(RedirectListenerTest, TheCodeTakenWhileItsAnswerIsPendingStillGetsTheWhol
       answer.emplace(visit("/?code=abc&state=" + oauthState));
       answered = true;
     });
-    while (!answered) manager->poll();
+    // Polls far more often than frames come, so that the stop falls right after the handler in some rounds; each
+    // pause leaves the core to the listener and the browser, which polling without one would keep off it.
+    const bool polled = pollUntil([&] { return answered.load(); }, kEagerPollInterval);
     browser.join();
+    ASSERT_TRUE(polled) << "round " << round << ": the browser's request did not end";
     const httplib::Result& page = *answer;
     ASSERT_TRUE(page) << "round " << round << ": no answer (" << httplib::to_string(page.error()) << ")";
     EXPECT_EQ(page->status, 200) << "round " << round;
