@@ -55,6 +55,8 @@ void EditorUpdateManager::checkForUpdates() {
     worker_ = std::thread([this] {
       runUpdate();
       workerFinished_.store(true);
+      // The next frame joins the worker.
+      if (changeListener_) changeListener_();
     });
   } catch (const std::system_error&) {
     // Out of threads or memory: the run fails like any other, and the next check may try again.

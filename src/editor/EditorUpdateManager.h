@@ -2,6 +2,7 @@
 
 #include "editor/UpdateManifest.h"
 #include "editor/UpdateText.h"
+#include "platform/change_notice.h"
 #include "platform/folders.h"
 #include "platform/https_client.h"
 #include "platform/request_stop.h"
@@ -65,6 +66,10 @@ public:
   EditorUpdateManager(const EditorUpdateManager&) = delete;
   EditorUpdateManager& operator=(const EditorUpdateManager&) = delete;
 
+  /// Told on the worker thread after each change that the accessors below would show, and when the worker has
+  /// finished. Set before the first run.
+  void setChangeListener(ChangeListener listener) { changeListener_ = std::move(listener); }
+
   /// Starts a pipeline run unless one is busy.
   void checkForUpdates();
   /// Also ends the run's request in progress at once; the worker then reports the cancel.
@@ -124,6 +129,7 @@ private:
   const std::string downloadsDirectory_;
   const EditorUpdateOptions options_;
 
+  ChangeListener changeListener_;
   mutable std::mutex mutex_;
   EditorUpdateState state_ = EditorUpdateState::Idle;
   std::string statusMessage_;

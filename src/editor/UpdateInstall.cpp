@@ -43,7 +43,7 @@ void writeVersionFile(const std::string& path, const std::string& version) {
 
 void EditorUpdateManager::installPackage(const UpdateManifest& manifest, const std::string& packagePath) {
   {
-    std::lock_guard lock(mutex_);
+    const PublishLock lock(mutex_, changeListener_);
     state_ = EditorUpdateState::Installing;
     statusMessage_ = "Installing editor " + manifest.version + "\u2026";
     for (DownloadEntry& entry : downloads_) {
@@ -67,7 +67,7 @@ void EditorUpdateManager::installPackage(const UpdateManifest& manifest, const s
   }
   writeVersionFile(versionFilePath(), manifest.version);
 
-  std::lock_guard lock(mutex_);
+  const PublishLock lock(mutex_, changeListener_);
   for (DownloadEntry& entry : downloads_) {
     if (entry.version == manifest.version) entry.status = DownloadStatus::Installed;
   }

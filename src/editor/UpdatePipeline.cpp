@@ -155,7 +155,7 @@ EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const Upda
                                                                       const HttpsUrl& packageUrl,
                                                                       const std::string& packagePath) {
   {
-    std::lock_guard lock(mutex_);
+    const PublishLock lock(mutex_, changeListener_);
     state_ = EditorUpdateState::Downloading;
     statusMessage_ = "Downloading editor " + manifest.version + "\u2026";
     downloadedBytes_ = 0;
@@ -212,7 +212,7 @@ EditorUpdateManager::PackageFate EditorUpdateManager::downloadPackage(const Upda
     failDownload(kCannotFinalize);
     return PackageFate::Stop;
   }
-  std::lock_guard lock(mutex_);
+  const PublishLock lock(mutex_, changeListener_);
   if (!downloads_.empty()) downloads_.front().status = DownloadStatus::Downloaded;
   return PackageFate::Install;
 }
@@ -223,7 +223,7 @@ bool EditorUpdateManager::receivePackageData(std::FILE* part, const char* data, 
 }
 
 bool EditorUpdateManager::reportDownloadProgress(std::uint64_t received, std::uint64_t total) {
-  std::lock_guard lock(mutex_);
+  const PublishLock lock(mutex_, changeListener_);
   downloadedBytes_ = received;
   totalBytes_ = total;
   if (!downloads_.empty()) {
@@ -234,7 +234,7 @@ bool EditorUpdateManager::reportDownloadProgress(std::uint64_t received, std::ui
 }
 
 void EditorUpdateManager::setState(EditorUpdateState state, const std::string& message) {
-  std::lock_guard lock(mutex_);
+  const PublishLock lock(mutex_, changeListener_);
   state_ = state;
   statusMessage_ = message;
 }
@@ -252,14 +252,14 @@ void EditorUpdateManager::endOffline(const std::string& messageWithoutEditor, Ed
 }
 
 void EditorUpdateManager::failDownload(const std::string& message) {
-  std::lock_guard lock(mutex_);
+  const PublishLock lock(mutex_, changeListener_);
   if (!downloads_.empty()) downloads_.front().status = DownloadStatus::Failed;
   state_ = EditorUpdateState::Failed;
   statusMessage_ = message;
 }
 
 void EditorUpdateManager::failInstall(const std::string& version, const std::string& message) {
-  std::lock_guard lock(mutex_);
+  const PublishLock lock(mutex_, changeListener_);
   for (DownloadEntry& entry : downloads_) {
     if (entry.version == version) entry.status = DownloadStatus::Failed;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/change_notice.h"
 #include "signin/ListenerReaper.h"
 #include "signin/OAuthEndpoints.h"
 #include "signin/SignInResult.h"
@@ -34,6 +35,10 @@ public:
   ~SignInManager();
   SignInManager(const SignInManager&) = delete;
   SignInManager& operator=(const SignInManager&) = delete;
+
+  /// Told on the listener's or the worker's thread after each outcome that `poll` would take over. Set before the
+  /// first sign-in or restore.
+  void setChangeListener(ChangeListener told) { changeListener = std::move(told); }
 
   /// Starts an interactive sign-in: a new listener, then the provider's page in the browser.
   void beginSignIn();
@@ -90,6 +95,7 @@ private:
   /// listener's handler no longer reads it.
   std::string oauthState;
 
+  ChangeListener changeListener;
   mutable std::mutex mutex;
   SignInResult result;
   std::string pendingCode;

@@ -51,7 +51,7 @@ void SignInManager::handleRedirect(std::uint32_t listenerSerial, const httplib::
   const std::string returnedState = request.get_param_value("state");
   const std::string error = request.get_param_value("error");
 
-  std::lock_guard lock(mutex);
+  const PublishLock lock(mutex, changeListener);
   response.set_content(kAnswerPage, "text/html");
   if (listenerSerial != acceptingListener) return;
   if (!error.empty()) {

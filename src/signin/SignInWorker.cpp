@@ -26,7 +26,7 @@ void SignInManager::runWorker(std::string code, std::string refreshToken, bool r
     outcome.errorMessage = std::move(user.errorMessage);
   }
 
-  std::lock_guard lock(mutex);
+  const PublishLock lock(mutex, changeListener);
   // An attempt abandoned meanwhile must leave nothing behind.
   if (generation == startGeneration) result = std::move(outcome);
 }

@@ -29,10 +29,12 @@ LauncherApp::LauncherApp(LauncherAppOptions options) : launcherFolder(options.la
   }
   signIn = std::make_unique<SignInManager>(config->googleClientId, config->googleClientSecret, *settings,
                                            options.signInEndpoints);
+  signIn->setChangeListener([this] { windowWake.request(); });
   EditorUpdateOptions updateOptions;
   updateOptions.launcherFolder = launcherFolder;
   updateManager = std::make_unique<EditorUpdateManager>(config->editorUpdateManifestUrl,
                                                         config->downloadsDirectory, updateOptions);
+  updateManager->setChangeListener([this] { windowWake.request(); });
   if (!settings->refreshToken().empty()) {
     autoSignInTried = true;
     signIn->restoreSession();

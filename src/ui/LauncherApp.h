@@ -6,7 +6,9 @@
 #include "signin/SignInManager.h"
 #include "state/LauncherConfig.h"
 #include "state/LauncherSettings.h"
+#include "ui/OutsideState.h"
 #include "ui/ProjectTable.h"
+#include "ui/host/WindowWake.h"
 
 #include <imgui.h>
 
@@ -74,7 +76,12 @@ public:
   void drawNotConfiguredScreen();
   void loadShowcaseImage();
   void drawSidebar();
+  /// Whether what the window shows of the file system (project folders, the installed editor) changed since the
+  /// last call; the window asks while it rests.
+  bool outsideStateChanged();
 
+  /// Woken by the managers' threads; declared first, so that it outlives them.
+  WindowWake windowWake;
   std::unique_ptr<LauncherConfig> config;
   std::unique_ptr<LauncherSettings> settings;
   /// Both managers exist exactly when the configuration is usable.
@@ -98,6 +105,7 @@ public:
   std::int64_t lastLaunchTime = 0;
   std::unique_ptr<ShowcaseTexture> showcaseTexture;
   bool showcaseLoadTried = false;
+  OutsideState outsideState;
 
   /// The folder the configuration and the welcome picture were looked up in.
   const std::string launcherFolder;

@@ -264,13 +264,6 @@ EmptyStateChoice drawEmptyState(ImDrawList* drawList, ImVec2 centre, bool noMatc
   return choice;
 }
 
-/// Whether anything is at the project's folder; a failed query counts as nothing.
-bool projectExists(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(projectLocation(path), ec);
-  return !ec && std::filesystem::exists(status);
-}
-
 } // namespace
 
 void LauncherApp::drawProjectsPage() {
@@ -438,7 +431,7 @@ void LauncherApp::drawProjectRow(std::int32_t rowNumber, const std::vector<std::
   const ImU32 starColour = record.favorite ? kFavouriteStar : star.hovered ? kRowStarHovered : kRowStarIdle;
   drawStar(drawList, starCentre, uiThemePx(kStarRadius), starColour, record.favorite);
 
-  const bool exists = projectExists(record.path);
+  const bool exists = projectFolderExists(record.path);
   drawList->PushClipRect(ImVec2(origin.x + uiThemePx(kRowTextLeft), origin.y),
                          ImVec2(origin.x + kPlatformColumn * w - uiThemePx(16), row.Max.y), true);
   ImFont* nameFont = uiThemeFont(14);

@@ -27,12 +27,12 @@ constexpr ImU32 kActiveRowFill = 0xFF2C2A2A;
 constexpr ImU32 kHoveredRowFill = 0xFF201E1E;
 constexpr ImU32 kActiveText = 0xFFFFFFFF;
 constexpr ImU32 kIdleIcon = 0xFFA0A0A0;
-constexpr ImU32 kIdleLabel = 0xFFB4B4B4;
+constexpr ImU32 kIdleEntryLabel = 0xFFB4B4B4;
 constexpr ImU32 kCardFill = 0xFF1C1A1A;
 constexpr ImU32 kCardLine = 0xFF282626;
 constexpr ImU32 kAvatarFill = 0xFF88940D;
 constexpr ImU32 kInitialsColour = 0xFFFFFFFF;
-constexpr ImU32 kNameColour = 0xFFF0F0F0;
+constexpr ImU32 kAccountNameColour = 0xFFF0F0F0;
 constexpr ImU32 kEmailColour = 0xFF969696;
 constexpr const char* kDefaultName = "Developer";
 
@@ -48,7 +48,7 @@ bool drawRow(ImDrawList* drawList, const SidebarItem& item, const ImRect& rect, 
     drawList->AddRectFilled(rect.Min, rect.Max, kHoveredRowFill, uiThemePx(6));
   }
   const ImU32 iconColour = active ? kActiveText : kIdleIcon;
-  const ImU32 labelColour = active ? kActiveText : kIdleLabel;
+  const ImU32 labelColour = active ? kActiveText : kIdleEntryLabel;
   const ImVec2 iconAt(rect.Min.x + uiThemePx(10), rect.Min.y + uiThemePx(10));
   if (item.icon == kFolderIcon) {
     drawFolderIcon(drawList, iconAt, uiThemePx(16), iconColour);
@@ -108,7 +108,7 @@ void LauncherApp::drawSidebar() {
                          ImVec2(card.Max.x - uiThemePx(8), card.Min.y + uiThemePx(48)), true);
   ImFont* nameFont = uiThemeFont(13);
   drawList->AddText(nameFont, nameFont->FontSize, ImVec2(card.Min.x + uiThemePx(42), card.Min.y + uiThemePx(10)),
-                    kNameColour, drawnName.data(), drawnName.data() + drawnName.size());
+                    kAccountNameColour, drawnName.data(), drawnName.data() + drawnName.size());
   ImFont* emailFont = uiThemeFont(11);
   drawList->AddText(emailFont, emailFont->FontSize,
                     ImVec2(card.Min.x + uiThemePx(42), card.Min.y + uiThemePx(26)), kEmailColour,

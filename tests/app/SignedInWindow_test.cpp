@@ -38,12 +38,14 @@ constexpr int kRowRight = 190;
 constexpr int kProjectsRowMiddle = 34;
 constexpr int kInstallsRowMiddle = 76;
 constexpr int kInstallsRowLabel = 105;
+constexpr int kDownloadsRowMiddle = 118;
 constexpr int kCardLeftEdge = 240;
 constexpr int kCardBottomStrip = 200;
 constexpr int kLocationLineLeft = 288;
 constexpr int kLocationLineMiddle = 114;
 // The colours as they reach the screen.
 const Rgb kActiveRow{42, 42, 44};
+const Rgb kHoveredRow{30, 30, 32};
 const Rgb kWindowBackground{19, 19, 20};
 const Rgb kPageFill{26, 26, 26};
 const Rgb kCard{32, 32, 34};
@@ -191,6 +193,29 @@ TEST_F(SignedInWindowTest, InstallsPageThroughTheSidebarAfterSignIn) {
     orange = pixel && pixel->r > 150 && pixel->b < 100;
   }
   EXPECT_TRUE(orange);
+}
+
+TEST_F(SignedInWindowTest, AClickReadTogetherWithTheNextMoveActsWhereItWasGiven) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  frame();
+  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(framesUntil([&] {
+    return app->signIn->state == SignInState::SignedIn && pixelIs(x, window, kRowRight, kProjectsRowMiddle, kActiveRow);
+  }));
+
+  // No frame runs while the click on "Installs" and the move onto "Downloads" are given, as when a frame is slow:
+  // the next frame reads all of them at once.
+  x.movePointer(window, kInstallsRowLabel, kInstallsRowMiddle);
+  x.setLeftButton(true);
+  x.setLeftButton(false);
+  x.movePointer(window, kInstallsRowLabel, kDownloadsRowMiddle);
+
+  // Once the pointer is seen over "Downloads", the click has been taken: on "Installs".
+  ASSERT_TRUE(framesUntil([&] { return pixelIs(x, window, kRowRight, kDownloadsRowMiddle, kHoveredRow); }));
+  EXPECT_EQ(app->currentPage, LauncherPage::Installs);
+  ASSERT_TRUE(framesUntil([&] { return pixelIs(x, window, kRowRight, kInstallsRowMiddle, kActiveRow); }));
 }
 
 /// Drawn text is bright on the launcher's dark surfaces.

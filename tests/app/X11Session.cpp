@@ -417,12 +417,14 @@ void X11Client::movePointerAway() {
 }
 
 void X11Client::clickAt(unsigned long window, int x, int y) {
-  Display* display = asDisplay(display_);
   movePointer(window, x, y);
-  XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-  XFlush(display);
-  std::this_thread::sleep_for(kInputPause);
-  XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+  setLeftButton(true);
+  setLeftButton(false);
+}
+
+void X11Client::setLeftButton(bool pressed) {
+  Display* display = asDisplay(display_);
+  XTestFakeButtonEvent(display, Button1, pressed ? True : False, CurrentTime);
   XFlush(display);
   std::this_thread::sleep_for(kInputPause);
 }

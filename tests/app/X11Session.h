@@ -126,6 +126,8 @@ public:
   void movePointerAway();
   /// Moves the pointer to a point of the window and clicks the left button there.
   void clickAt(unsigned long window, int x, int y);
+  /// Presses or releases the left button where the pointer is.
+  void setLeftButton(bool pressed);
   /// Types `text` (printable ASCII) key by key, with Shift where a character needs it.
   void typeText(const std::string& text);
 

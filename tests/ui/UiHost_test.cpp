@@ -4,6 +4,7 @@
 #include "support/ScopedEnvironment.h"
 #include "ui/host/UiHost.h"
 #include "ui/host/UiTheme.h"
+#include "ui/host/WindowWake.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,11 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace zarn {
 namespace {
@@ -52,8 +57,8 @@ protected:
 
   void TearDown() override { host.shutdown(); }
 
-  /// One frame of the host's loop: a card with a line of text and a spinner at `spinnerTime`.
-  void frame(float spinnerTime) {
+  /// One frame of the host's loop, with `draw` inside a window over the whole display.
+  void frame(const std::function<void()>& draw) {
     ASSERT_TRUE(host.beginFrame());
     uiThemeSetScale(host.dpiScale());
     uiThemeTick(host.frameSeconds);
@@ -61,15 +66,32 @@ protected:
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     ImGui::Begin("##HostTest", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-    ImDrawList* drawList = ImGui::GetWindowDrawList();
-    uiThemeRoundedPanel(drawList, ImVec2(100.5f, 80.25f), ImVec2(500.5f, 330.75f), uiThemeCard(), 12.0f);
-    uiThemeTextWrapped(drawList, uiThemeFont(16), ImVec2(130.3f, 100.6f), uiThemeForeground(),
-                       "Finish signing in in your browser.", 340.0f, 4.0f);
-    uiThemeSpinner(drawList, ImVec2(300.4f, 220.7f), 18.0f, spinnerTime, uiThemeMutedForeground());
+    draw();
     ImGui::End();
     float clear[4];
     uiThemeBackgroundFloat(clear);
     ASSERT_TRUE(host.presentFrame(clear));
+  }
+
+  /// A card with a line of text and a spinner at `spinnerTime`.
+  void frame(float spinnerTime) {
+    frame([spinnerTime] {
+      ImDrawList* drawList = ImGui::GetWindowDrawList();
+      uiThemeRoundedPanel(drawList, ImVec2(100.5f, 80.25f), ImVec2(500.5f, 330.75f), uiThemeCard(), 12.0f);
+      uiThemeTextWrapped(drawList, uiThemeFont(16), ImVec2(130.3f, 100.6f), uiThemeForeground(),
+                         "Finish signing in in your browser.", 340.0f, 4.0f);
+      uiThemeSpinner(drawList, ImVec2(300.4f, 220.7f), 18.0f, spinnerTime, uiThemeMutedForeground());
+    });
+  }
+
+  /// Frames until `done` holds after one; false after the bound.
+  bool framesUntil(const std::function<void()>& draw, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      frame(draw);
+      if (done()) return true;
+    }
+    return false;
   }
 
   DriverAllocationsUnchecked unchecked;
@@ -104,6 +126,135 @@ TEST_F(UiHostTest, SpinnerFramesDrawnInPartsEqualTheSameFrameDrawnWhole) {
   const std::optional<x11test::Image> fully = x.capture(window);
   ASSERT_TRUE(fully);
   EXPECT_EQ(x11test::differingPixels(*partly, *fully), 0u);
+}
+
+/// What Dear ImGui made of the left button in one frame.
+struct PointerFrame {
+  ImVec2 at;
+  bool down = false;
+  bool clicked = false;
+  bool doubleClicked = false;
+  bool released = false;
+  ImVec2 drag;
+};
+
+class UiHostInputTest : public UiHostTest {
+protected:
+  void SetUp() override {
+    UiHostTest::SetUp();
+    x = std::make_unique<x11test::X11Client>(xvfb.display());
+    ASSERT_TRUE(x->connected());
+    ASSERT_TRUE(x->hasXTest());
+    window = x->waitForWindow(kTitle, 30s);
+    ASSERT_NE(window, 0u);
+    // How quickly frames follow each other is not what these tests look at.
+    ImGui::GetIO().MouseDoubleClickTime = 30.0f;
+  }
+
+  /// Frames until `releases` releases were seen with the pointer at (x, y); what each frame saw.
+  std::vector<PointerFrame> framesUntilReleasedAt(int px, int py, int releases = 1) {
+    std::vector<PointerFrame> seen;
+    int releasedThere = 0;
+    const auto record = [&] {
+      const ImGuiIO& io = ImGui::GetIO();
+      seen.push_back({io.MousePos, io.MouseDown[0], ImGui::IsMouseClicked(0), ImGui::IsMouseDoubleClicked(0),
+                      ImGui::IsMouseReleased(0), ImGui::GetMouseDragDelta(0)});
+      releasedThere += seen.back().released && seen.back().at.x == static_cast<float>(px) &&
+                       seen.back().at.y == static_cast<float>(py);
+    };
+    EXPECT_TRUE(framesUntil(record, [&] { return releasedThere == releases; }));
+    return seen;
+  }
+
+  std::unique_ptr<x11test::X11Client> x;
+  unsigned long window = 0;
+};
+
+// The input goes out while no frame runs, so the next frame's event wait reads all of it in one batch.
+TEST_F(UiHostInputTest, ADoubleClickReadInOneBatchIsADoubleClick) {
+  x->movePointer(window, 200, 150);
+  for (const bool pressed : {true, false, true, false}) x->setLeftButton(pressed);
+
+  const std::vector<PointerFrame> seen = framesUntilReleasedAt(200, 150, 2);
+  int clicks = 0;
+  int doubleClicks = 0;
+  for (const PointerFrame& frame : seen) {
+    clicks += frame.clicked;
+    doubleClicks += frame.doubleClicked;
+  }
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(doubleClicks, 1);
+}
+
+TEST_F(UiHostInputTest, APressDragReleaseReadInOneBatchDragsBeforeItReleases) {
+  x->movePointer(window, 100, 100);
+  x->setLeftButton(true);
+  x->movePointer(window, 160, 120);
+  x->movePointer(window, 220, 140);
+  x->setLeftButton(false);
+
+  const std::vector<PointerFrame> seen = framesUntilReleasedAt(220, 140);
+  const auto dragged = std::find_if(seen.begin(), seen.end(), [](const PointerFrame& frame) {
+    return frame.down && frame.at.x == 220.0f && frame.at.y == 140.0f;
+  });
+  ASSERT_NE(dragged, seen.end());
+  EXPECT_EQ(dragged->drag.x, 120.0f);
+  EXPECT_EQ(dragged->drag.y, 40.0f);
+  const auto pressed = std::find_if(seen.begin(), seen.end(), [](const PointerFrame& frame) { return frame.clicked; });
+  ASSERT_NE(pressed, seen.end());
+  EXPECT_EQ(pressed->at.x, 100.0f);
+  EXPECT_EQ(pressed->at.y, 100.0f);
+}
+
+/// The window rests without a time-out: a frame follows a worker's request, or a change that the poll found, and
+/// nothing else.
+class UiHostRestTest : public UiHostTest {
+protected:
+  std::atomic<int> polls{0};
+};
+
+/// Waits for `done` for a while; false when it did not come.
+bool waitFor(const std::atomic<bool>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!done.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  return done.load();
+}
+
+TEST_F(UiHostRestTest, AWorkersRequestEndsTheRest) {
+  x11test::X11Client x(xvfb.display());
+  const unsigned long window = x.waitForWindow(kTitle, 30s);
+  ASSERT_NE(window, 0u);
+  WindowWake wake;
+  host.connectWake(wake);
+  std::atomic<bool> resting{false};
+  std::atomic<bool> published{false};
+  std::atomic<bool> shown{false};
+  host.outsideStateChanged = [&] {
+    resting.store(true);
+    return false;
+  };
+
+  bool shownInTime = true;
+  std::thread worker([&] {
+    waitFor(resting);
+    published.store(true);
+    wake.request();
+    // A request that got lost would leave the window resting for good; an expose ends that, and the case fails.
+    shownInTime = waitFor(shown);
+    if (!shownInTime) x.expose(window);
+  });
+  ASSERT_TRUE(framesUntil([&] { shown.store(published.load()); }, [&] { return shown.load(); }));
+  worker.join();
+  EXPECT_TRUE(resting.load());
+  EXPECT_TRUE(shownInTime);
+}
+
+TEST_F(UiHostRestTest, OnlyAChangeFoundByThePollEndsTheRest) {
+  // The first two polls find nothing new, the third a change.
+  host.outsideStateChanged = [&] { return ++polls == 3; };
+  int pollsBeforeTheFrame = 0;
+  ASSERT_TRUE(framesUntil([&] { pollsBeforeTheFrame = polls.load(); }, [&] { return pollsBeforeTheFrame > 0; }));
+  EXPECT_EQ(pollsBeforeTheFrame, 3);
 }
 
 } // namespace

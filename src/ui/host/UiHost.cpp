@@ -2,6 +2,8 @@
 
 #include "ui/host/DrawDataSnapshot.h"
 #include "ui/host/FrameCanvas.h"
+#include "ui/host/InputQueue.h"
+#include "ui/host/WindowWake.h"
 #include "ui/host/X11ErrorReporting.h"
 
 #define GLFW_INCLUDE_NONE
@@ -27,8 +29,8 @@ constexpr double kInputFrameSeconds = 1.0 / 60.0;
 /// Frame interval while only an animation moves (a spinner, the start-up fade): enough for them to read as
 /// motion; every frame beyond that costs a software renderer as much as one that shows something new.
 constexpr double kAnimationFrameSeconds = 1.0 / 20.0;
-/// Longest sleep while nothing happens, so that progress published by worker threads still shows.
-constexpr double kIdleWaitSeconds = 0.25;
+/// How often a resting window asks whether something it shows changed where no event tells.
+constexpr double kOutsidePollSeconds = 1.0;
 /// How long after the last input event frames stay at the active rate: hover and press states settle over a
 /// few frames after the mouse stops.
 constexpr double kInputSettleSeconds = 0.5;
@@ -103,9 +105,19 @@ struct UiHost::State {
   bool glBackendReady = false;
   double lastFrameTime = 0.0;
   double activeUntil = 0.0;
+  double lastOutsidePoll = 0.0;
   bool animating = false;
   /// The last frame asked for the next one at once.
   bool frameRequested = false;
+  /// The last frame differed from the one before: what changed while it was built (a picker's answer, a page
+  /// chosen) shows only in the next one.
+  bool frameChanged = false;
+  /// Set by every window event; the rest ends when one came.
+  bool eventArrived = false;
+  /// The frame being built took input.
+  bool frameTookInput = false;
+  InputQueue input;
+  WindowWake* wake = nullptr;
   /// Set when the window's pixels must be drawn again although the frame did not change (expose, resize,
   /// new font texture).
   bool forceRedraw = true;
@@ -114,26 +126,56 @@ struct UiHost::State {
   std::unique_ptr<FrameCanvas> canvas;
   std::vector<GLuint> textures;
 
-  void noteInput() { activeUntil = glfwGetTime() + kInputSettleSeconds; }
+  void noteInput() {
+    activeUntil = glfwGetTime() + kInputSettleSeconds;
+    eventArrived = true;
+  }
+
+  void queueInput(const InputEvent& event) {
+    input.push(event);
+    noteInput();
+  }
 
   static State& of(GLFWwindow* window) { return *static_cast<State*>(glfwGetWindowUserPointer(window)); }
 
-  // Installed before Dear ImGui's back end, which chains to them, so that every input event keeps the frame
-  // rate up for a moment.
+  // Input is queued here and handed to Dear ImGui frame by frame (see InputQueue); the platform back end's own
+  // callbacks are not installed.
   void installCallbacks() {
     glfwSetWindowUserPointer(window, this);
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { of(w).noteInput(); });
-    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { of(w).noteInput(); });
-    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { of(w).noteInput(); });
-    glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { of(w).noteInput(); });
-    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { of(w).noteInput(); });
-    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { of(w).noteInput(); });
-    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { of(w).noteInput(); });
-    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { of(w).forceRedraw = true; });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+      of(w).queueInput({.kind = InputEvent::Kind::PointerMove, .x = static_cast<float>(x), .y = static_cast<float>(y)});
+    });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+      // Entering is followed by the pointer's position.
+      if (entered) of(w).noteInput();
+      else of(w).queueInput({.kind = InputEvent::Kind::PointerLeave});
+    });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+      of(w).queueInput({.kind = InputEvent::Kind::Button, .code = button, .down = action == GLFW_PRESS});
+    });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
+      of(w).queueInput({.kind = InputEvent::Kind::Scroll, .x = static_cast<float>(x), .y = static_cast<float>(y)});
+    });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int) {
+      // Dear ImGui repeats a held key by itself.
+      if (action == GLFW_REPEAT) of(w).noteInput();
+      else of(w).queueInput({.kind = InputEvent::Kind::Key, .code = key, .down = action == GLFW_PRESS});
+    });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int character) {
+      of(w).queueInput({.kind = InputEvent::Kind::Character, .character = character});
+    });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
+      of(w).queueInput({.kind = InputEvent::Kind::Focus, .down = focused != 0});
+    });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
+      of(w).forceRedraw = true;
+      of(w).eventArrived = true;
+    });
     glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) {
       of(w).forceRedraw = true;
       of(w).noteInput();
     });
+    glfwSetWindowIconifyCallback(window, [](GLFWwindow* w, int) { of(w).noteInput(); });
     glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { of(w).noteInput(); });
   }
 
@@ -255,8 +297,8 @@ struct UiHost::State {
   }
 
   /// Sleeps until the next frame is due: one frame interval while the user interacts or something animates,
-  /// otherwise until an event arrives or the idle interval ends.
-  void waitForNextFrame() {
+  /// otherwise until something happens.
+  void waitForNextFrame(const std::function<bool()>& outsideStateChanged) {
     const double now = glfwGetTime();
     // A minimised window shows nothing, so nothing moves there either.
     const bool visible = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_FALSE;
@@ -264,9 +306,9 @@ struct UiHost::State {
       glfwPollEvents();
       return;
     }
-    if (visible && (animating || now < activeUntil)) {
-      const double interval = now < activeUntil ? kInputFrameSeconds : kAnimationFrameSeconds;
-      const double due = lastFrameTime + interval;
+    const bool interacting = now < activeUntil || frameChanged;
+    if (visible && (animating || interacting)) {
+      const double due = lastFrameTime + (interacting ? kInputFrameSeconds : kAnimationFrameSeconds);
       if (due > now) {
         glfwWaitEventsTimeout(due - now);
       } else {
@@ -274,7 +316,28 @@ struct UiHost::State {
       }
       return;
     }
-    glfwWaitEventsTimeout(kIdleWaitSeconds);
+    rest(outsideStateChanged);
+  }
+
+  /// Sleeps without a time-out until a window event, a worker's request or a change that only a poll can see.
+  void rest(const std::function<bool()>& outsideStateChanged) {
+    for (;;) {
+      eventArrived = false;
+      if ((wake && wake->takeRequest()) || glfwWindowShouldClose(window)) return;
+      if (!outsideStateChanged) {
+        glfwWaitEvents();
+      } else {
+        const double pollDue = lastOutsidePoll + kOutsidePollSeconds;
+        glfwWaitEventsTimeout(std::max(0.0, pollDue - glfwGetTime()));
+        if (!eventArrived && glfwGetTime() >= pollDue) {
+          lastOutsidePoll = glfwGetTime();
+          if (outsideStateChanged()) return;
+        }
+      }
+      if (eventArrived) return;
+      // GLFW may have put Xlib's handler back while it handled the events.
+      reportX11ErrorsAndGoOn();
+    }
   }
 };
 
@@ -325,7 +388,7 @@ bool UiHost::initialize(const UiHostDesc& desc, std::string* error) {
   io.ConfigInputTextCursorBlink = false;
 
   state_->installCallbacks();
-  state_->glfwBackendReady = ImGui_ImplGlfw_InitForOpenGL(window, true);
+  state_->glfwBackendReady = ImGui_ImplGlfw_InitForOpenGL(window, false);
   state_->glBackendReady = state_->glfwBackendReady && ImGui_ImplOpenGL3_Init(kGlslVersion);
   if (!state_->glBackendReady) {
     std::string text = glfwFailure("The OpenGL 3 renderer could not be started");
@@ -357,20 +420,26 @@ bool UiHost::beginFrame() {
   }
   // Before the event wait, which is where the errors of the previous frame's requests come in.
   reportX11ErrorsAndGoOn();
-  s.waitForNextFrame();
+  s.waitForNextFrame(outsideStateChanged);
   if (glfwWindowShouldClose(s.window)) {
     return false;
   }
+  // This frame reads whatever the workers published so far; a later request wakes the window again.
+  if (s.wake) s.wake->takeRequest();
   const double now = glfwGetTime();
   frameSeconds = static_cast<float>(now - s.lastFrameTime);
   s.lastFrameTime = now;
   s.integration.animationRequested = false;
   s.integration.frameRequested = false;
+  // Before the theme's hook, which may look at the characters typed in this frame.
+  ImGuiIO& io = ImGui::GetIO();
+  s.frameTookInput = s.input.applyFrame(io);
   if (s.integration.beforeNewFrame) {
     s.integration.beforeNewFrame();
   }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  s.input.writePointer(io);
   ImGui::NewFrame();
   return true;
 }
@@ -382,14 +451,19 @@ bool UiHost::presentFrame(const float clearColor[4]) {
     s.integration.afterRender();
   }
   s.animating = s.integration.animationRequested;
-  s.frameRequested = s.integration.frameRequested;
+  // Counted from the frame's end: what the input did may have held the frame (a picker), and its effect shows in
+  // the frames after.
+  if (s.frameTookInput) s.noteInput();
+  // Input held back for later frames is handed over at once.
+  s.frameRequested = s.integration.frameRequested || !s.input.empty();
 
   int width = 0;
   int height = 0;
   glfwGetFramebufferSize(s.window, &width, &height);
   ImDrawData* drawData = ImGui::GetDrawData();
   s.scratch.capture(drawData, clearColor, width, height);
-  if (width <= 0 || height <= 0 || (!s.forceRedraw && s.scratch == s.shown)) {
+  s.frameChanged = s.forceRedraw || s.scratch != s.shown;
+  if (width <= 0 || height <= 0 || !s.frameChanged) {
     return !glfwWindowShouldClose(s.window);
   }
   // Only the part that changed is drawn again, into the canvas that still holds the previous frame. Clip
@@ -428,10 +502,20 @@ float UiHost::dpiScale() const {
   return atLeastOne(x);
 }
 
+void UiHost::connectWake(WindowWake& wake) {
+  state_->wake = &wake;
+  wake.connect([] { glfwPostEmptyEvent(); });
+}
+
 void UiHost::shutdown() {
   State& s = *state_;
   if (!s.window) {
     return;
+  }
+  // No worker may post to the window once it is gone.
+  if (s.wake) {
+    s.wake->disconnect();
+    s.wake = nullptr;
   }
   if (s.canvas) {
     s.canvas->release();

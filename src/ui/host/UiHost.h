@@ -3,12 +3,15 @@
 #include "ui/host/UiIntegration.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 struct GLFWwindow;
 
 namespace zarn {
+
+class WindowWake;
 
 /// The window to open.
 struct UiHostDesc {
@@ -27,7 +30,8 @@ struct UiHostDesc {
 };
 
 /// One GLFW window with an OpenGL 3 renderer and the Dear ImGui context drawn into it. It paces the frames: it
-/// renders at display rate only while something changes and otherwise sleeps in the event wait.
+/// renders at display rate only while something changes and otherwise sleeps in the event wait, until an event, a
+/// worker's wake request or a change seen by `outsideStateChanged`.
 class UiHost {
 public:
   UiHost();
@@ -46,6 +50,12 @@ public:
   float dpiScale() const;
   /// Closes the window; once, after a good start.
   void shutdown();
+  /// Lets `wake`'s requests, from any thread, end the window's rest; until `shutdown`.
+  void connectWake(WindowWake& wake);
+
+  /// Asked at most once a second while the window rests: whether something the window shows changed where no
+  /// event tells (a project's folder removed). A frame is built only when it says so.
+  std::function<bool()> outsideStateChanged;
 
   /// The theme's view of this host; null before `initialize`.
   UiIntegration* integration = nullptr;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+namespace zarn {
+
+/// Lets a worker thread end the window's rest, so that a frame shows what it published. The window sleeps
+/// without a time-out, so every change made elsewhere must come through here.
+class WindowWake {
+public:
+  /// Any thread. Asks for a frame; requests that come before the window reads them count once.
+  void request();
+
+  /// The window's side: how to end its event wait from another thread, and when to stop (the window is gone).
+  void connect(std::function<void()> post);
+  void disconnect();
+  /// Whether a frame was asked for since the last call; the next request then ends the wait again. Called before a
+  /// frame reads what the workers published, so that nothing published after it goes unseen.
+  bool takeRequest();
+
+private:
+  std::mutex mutex_;
+  std::function<void()> post_;
+  bool requested_ = false;
+};
+
+} // namespace zarn
