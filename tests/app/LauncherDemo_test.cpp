@@ -45,6 +45,8 @@ const Rgb kHoveredControl{42, 42, 42};
 const Rgb kPageFill{26, 26, 26};
 const Rgb kRowHighlight{36, 36, 38};
 const Rgb kHoveredSidebarRow{30, 30, 32};
+const Rgb kActiveSidebarRow{42, 42, 44};
+const Rgb kCaret{245, 245, 245};
 const Rgb kInstallCard{32, 32, 34};
 const Rgb kProgressDone{245, 245, 245};
 const Rgb kProgressToGo{58, 56, 56};
@@ -54,6 +56,7 @@ const Rgb kModalTitle{41, 74, 122};
 constexpr int kSignInWidth = 320;
 constexpr int kEmptyStateNewProjectWidth = 130;
 constexpr int kNameFieldWidth = 460;
+constexpr int kFieldHeight = 28;
 constexpr int kCreateButtonWidth = 150;
 constexpr int kOkButtonWidth = 120;
 // Narrower than either modal, wider than any other area of the title bar's colour.
@@ -221,6 +224,19 @@ protected:
     return waitForArea([&](const Image& image) { return areaInModal(image, colour, width); });
   }
 
+  /// Waits until the text field that starts at `field` shows its caret: the click on it has been taken.
+  bool waitForCaretIn(const Area& field) {
+    return waitForArea([&](const Image& image) -> std::optional<Area> {
+             for (int py = field.top; py < std::min(image.height, field.top + kFieldHeight); ++py) {
+               for (int px = field.left; px < std::min(image.width, field.left + field.width); ++px) {
+                 if (x11test::near(image.at(px, py), kCaret, 10)) return Area{px, py, 1, 1};
+               }
+             }
+             return std::nullopt;
+           })
+        .has_value();
+  }
+
   bool waitForPixel(int px, int py, const Rgb& colour) {
     return waitForArea([&](const Image& image) -> std::optional<Area> {
              if (x11test::near(image.at(px, py), colour)) return Area{px, py, 1, 1};
@@ -264,6 +280,7 @@ protected:
     // come with a click elsewhere: "Create project" lighting up under the pointer, and going dark again when the
     // pointer leaves, shows that frames went by between the steps.
     x->clickAt(window, nameField->centreX(), nameField->centreY());
+    ASSERT_TRUE(waitForCaretIn(*nameField));
     x->movePointer(window, create->centreX(), create->centreY());
     ASSERT_TRUE(waitForModalArea(kHoveredControl, kCreateButtonWidth));
     x->typeText(kProjectName);
@@ -369,6 +386,7 @@ TEST_F(LauncherDemoTest, AFailedDownloadShowsWhyTheProjectCannotOpenAndKeepsIt) 
 
   // Back on the Projects page the project is still listed.
   ASSERT_TRUE(clickOnceHovered(kProjectsEntryX, kProjectsEntryY, kHoveredSidebarRow));
+  ASSERT_TRUE(waitForPixel(kProjectsEntryX, kProjectsEntryY, kActiveSidebarRow));
   x->movePointer(window, kFirstRowX, kFirstRowY);
   EXPECT_TRUE(waitForPixel(kFirstRowX, kFirstRowY, kRowHighlight));
   stopDemo();
