@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include <tuple>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,8 +54,8 @@ constexpr int kCharactersPerName = 10;
 /// Rows the session's list moves each step, about what a turn of the mouse wheel moves it.
 constexpr int kRowsPerStep = 3;
 constexpr double kStallAimMs = 50.0;
-/// A window at rest wakes a few times a second; this share of a core is far above what that costs.
-constexpr double kRestShareAim = 0.05;
+/// A window at rest sleeps until something happens: a thousandth of a core at most.
+constexpr double kRestShareAim = 0.001;
 constexpr int kNewCharacters = 40;
 /// How far to type on for the frame in which the glyph band grows.
 constexpr int kGrowthSearchCharacters = 2000;
@@ -172,6 +174,7 @@ public:
       return fail(error);
     }
     zarn::uiThemeInitialize(host.integration);
+    app->connectWindow(host);
     // The glyphs are drawn into the atlas before a frame begins; that part of each frame is timed on its own, and
     // the frame from there on, without the host's wait for it.
     const std::function<void()> prepare = host.integration->beforeNewFrame;
@@ -190,7 +193,48 @@ public:
     return app->signIn->state == zarn::SignInState::SignedIn;
   }
 
+  /// A frame now: what the benchmark changes (the search text, the scroll) is nothing the window hears of, so it
+  /// asks for the frame as a worker would.
   void frame() {
+    app->windowWake.request();
+    frameOnWindowsTerms();
+  }
+
+  /// The host's own loop for `watch`, as the program runs it: the window sleeps until something asks for a frame.
+  /// Counted from the window's first rest (the first look at the outside state) on: the share of a core this
+  /// process used meanwhile, and the frames built (apart from the one that ends it).
+  std::pair<double, int> rest(std::chrono::seconds watch) {
+    bool resting = false;
+    const std::function<bool()> poll = host.outsideStateChanged;
+    host.outsideStateChanged = [&resting, poll] {
+      resting = true;
+      return poll();
+    };
+    while (!resting) {
+      frameOnWindowsTerms();
+    }
+    std::atomic<bool> over{false};
+    std::thread timer([&] {
+      std::this_thread::sleep_for(watch);
+      over.store(true);
+      app->windowWake.request();
+    });
+    const double cpuBefore = zarn::x11test::cpuSeconds(getpid());
+    const auto start = std::chrono::steady_clock::now();
+    int frames = 0;
+    while (!over.load()) {
+      frameOnWindowsTerms();
+      ++frames;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double share = (zarn::x11test::cpuSeconds(getpid()) - cpuBefore) / seconds;
+    timer.join();
+    host.outsideStateChanged = poll;
+    return {share, frames - 1};
+  }
+
+  /// A frame when the window's own wait lets it begin.
+  void frameOnWindowsTerms() {
     host.beginFrame();
     zarn::uiThemeSetScale(host.dpiScale());
     zarn::uiThemeTick(host.frameSeconds);
@@ -400,9 +444,9 @@ void writePpm(const zarn::x11test::Image& image, const fs::path& file) {
 
 /// One screen of long names at `scale` in the default window or one `screenSized`. Writes "distinct-drawn
 /// stand-ins-at-the-end longest-run-of-frames-with-stand-ins worst-frame-ms worst-glyph-ms cpu-share-at-rest
-/// frames-a-second-at-rest window-width window-height"; with ZARN_BENCH_SHOTS set, a picture of the window (PPM)
+/// frames-at-rest window-width window-height"; with ZARN_BENCH_SHOTS set, a picture of the window (PPM)
 /// into that folder.
-int runScreen(int scale, bool screenSized, const fs::path& results) {
+std::vector<ListedProject> screenOfLongNames() {
   std::vector<ListedProject> projects;
   int next = 0;
   for (int p = 0; p < kScreenProjects; ++p) {
@@ -419,6 +463,11 @@ int runScreen(int scale, bool screenSized, const fs::path& results) {
     }
     projects.push_back(std::move(project));
   }
+  return projects;
+}
+
+int runScreen(int scale, bool screenSized, const fs::path& results) {
+  const std::vector<ListedProject> projects = screenOfLongNames();
   Window window;
   // From the first frame that shows a stand-in, how many frames in a row do.
   int run = 0;
@@ -436,16 +485,7 @@ int runScreen(int scale, bool screenSized, const fs::path& results) {
   }
   window.afterFrame = nullptr;
   const DrawnCharacters shown = drawnCharacters();
-  // At rest: the host's own frame loop, which sleeps until something asks for a frame.
-  const double cpuBefore = zarn::x11test::cpuSeconds(getpid());
-  const auto restStart = std::chrono::steady_clock::now();
-  int restFrames = 0;
-  while (std::chrono::steady_clock::now() - restStart < kRestWatch) {
-    window.frame();
-    ++restFrames;
-  }
-  const double restSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - restStart).count();
-  const double share = (zarn::x11test::cpuSeconds(getpid()) - cpuBefore) / restSeconds;
+  const auto [share, restFrames] = window.rest(kRestWatch);
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   if (const char* shots = getenv("ZARN_BENCH_SHOTS")) {
     if (const std::optional<zarn::x11test::Image> image = window.capture()) {
@@ -455,8 +495,31 @@ int runScreen(int scale, bool screenSized, const fs::path& results) {
     }
   }
   std::ofstream(results) << shown.drawn.size() << ' ' << shown.missing << ' ' << longestRun << ' ' << worstFrame
-                         << ' ' << worstGlyph << ' ' << share << ' ' << restFrames / restSeconds << ' ' << size.x
+                         << ' ' << worstGlyph << ' ' << share << ' ' << restFrames << ' ' << size.x
                          << ' ' << size.y << '\n';
+  return 0;
+}
+
+/// The lists the window is left at rest with, at scale 1.
+constexpr const char* kRestLists[] = {"empty", "twelve", "long-default", "long-screen"};
+constexpr auto kLongRestWatch = 60s;
+
+/// The window left at rest with one of `kRestLists`. Writes "cpu-share-at-rest frames-at-rest".
+int runRest(const std::string& list, const fs::path& results) {
+  std::vector<ListedProject> projects;
+  if (list == "twelve") {
+    std::vector<std::string> names(std::begin(kLatinNames), std::end(kLatinNames));
+    names.insert(names.end(), {"Glass Harbour", "Winter Orchard"});
+    projects = inFoldersOfTheirNames(names);
+  } else if (list.starts_with("long")) {
+    projects = screenOfLongNames();
+  }
+  Window window;
+  if (!window.open(1, projects, "Dana Whitfield", list == "long-screen" ? kScreenSize : WindowSize{})) {
+    return 1;
+  }
+  const auto [share, frames] = window.rest(kLongRestWatch);
+  std::ofstream(results) << share << ' ' << frames << '\n';
   return 0;
 }
 
@@ -571,17 +634,32 @@ void reportScreen(int scale, bool screenSized) {
   double worstFrame = 0.0;
   double worstGlyph = 0.0;
   double share = 0.0;
-  double restRate = 0.0;
+  int restFrames = 0;
   double width = 0.0;
   double height = 0.0;
-  std::istringstream(lines[0]) >> drawn >> missing >> longestRun >> worstFrame >> worstGlyph >> share >> restRate >>
+  std::istringstream(lines[0]) >> drawn >> missing >> longestRun >> worstFrame >> worstGlyph >> share >> restFrames >>
       width >> height;
   std::printf("  scale %d, %s window (%.0f x %.0f): %zu distinct characters drawn, stand-ins at rest %d, frames in a"
               " row with stand-ins %d (aim <= 1)   %s\n",
               scale, window, width, height, drawn, missing, longestRun, verdict(missing == 0 && longestRun <= 1));
-  std::printf("  scale %d, %s window: worst frame %6.1f ms (glyphs into the atlas at most %5.1f ms); at rest %4.1f %%"
-              " of a core, %4.1f frames a second   %s\n",
-              scale, window, worstFrame, worstGlyph, share * 100.0, restRate, verdict(share < kRestShareAim));
+  std::printf("  scale %d, %s window: worst frame %6.1f ms (glyphs into the atlas at most %5.1f ms); at rest %5.2f %%"
+              " of a core, %d frames in %lld s   %s\n",
+              scale, window, worstFrame, worstGlyph, share * 100.0, restFrames,
+              static_cast<long long>(kRestWatch.count()), verdict(share <= kRestShareAim));
+}
+
+void reportScripts();
+
+void reportRest(const char* list) {
+  const std::vector<std::string> lines = runChild("--rest", 1, list);
+  double share = 0.0;
+  int frames = 0;
+  if (lines.empty() || !(std::istringstream(lines[0]) >> share >> frames)) {
+    std::printf("  %-12s did not finish\n", list);
+    return;
+  }
+  std::printf("  %-12s %6.3f %% of a core, %3d frames   aim <= %.1f %%   %s\n", list, share * 100.0, frames,
+              kRestShareAim * 100.0, verdict(share <= kRestShareAim));
 }
 
 } // namespace
@@ -596,6 +674,23 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--screen") {
     return runScreen(std::stoi(argv[2]), std::string(argv[3]) == "screen", argv[4]);
   }
+  if (argc == 5 && std::string(argv[1]) == "--rest") {
+    return runRest(argv[3], argv[4]);
+  }
+  // "--at-rest" measures only the window left at rest.
+  const bool onlyAtRest = argc == 2 && std::string(argv[1]) == "--at-rest";
+  if (!onlyAtRest) reportScripts();
+  std::printf("the signed-in window left at rest for %lld s at scale 1, under Xvfb\n",
+              static_cast<long long>(kLongRestWatch.count()));
+  for (const char* list : kRestLists) {
+    reportRest(list);
+  }
+  return 0;
+}
+
+namespace {
+
+void reportScripts() {
   std::printf("the signed-in window with ten projects, under Xvfb\n");
   for (int scale = 1; scale <= 2; ++scale) {
     const Figures latin = measured(scale, false);
@@ -637,5 +732,6 @@ int main(int argc, char** argv) {
       reportScreen(scale, screenSized);
     }
   }
-  return 0;
 }
+
+} // namespace

@@ -52,8 +52,7 @@ int runLauncher(const LauncherAppOptions& options, SingleInstanceGuard& guard) {
     exitCode = 1;
   } else {
     uiThemeInitialize(host->integration);
-    host->connectWake(app->windowWake);
-    host->outsideStateChanged = [&app] { return app->outsideStateChanged(); };
+    app->connectWindow(*host);
     float clearColour[4] = {};
     while (host->beginFrame()) {
       uiThemeSetScale(host->dpiScale());

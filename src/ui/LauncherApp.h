@@ -8,6 +8,7 @@
 #include "state/LauncherSettings.h"
 #include "ui/OutsideState.h"
 #include "ui/ProjectTable.h"
+#include "ui/host/UiHost.h"
 #include "ui/host/WindowWake.h"
 
 #include <imgui.h>
@@ -79,6 +80,8 @@ public:
   /// Whether what the window shows of the file system (project folders, the installed editor) changed since the
   /// last call; the window asks while it rests.
   bool outsideStateChanged();
+  /// Lets `host`'s window rest until the managers publish something or the outside state changes.
+  void connectWindow(UiHost& host);
 
   /// Woken by the managers' threads; declared first, so that it outlives them.
   WindowWake windowWake;

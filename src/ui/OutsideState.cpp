@@ -14,6 +14,11 @@ bool projectFolderExists(const std::string& projectPath) {
   return !ec && std::filesystem::exists(status);
 }
 
+void LauncherApp::connectWindow(UiHost& host) {
+  host.connectWake(windowWake);
+  host.outsideStateChanged = [this] { return outsideStateChanged(); };
+}
+
 bool LauncherApp::outsideStateChanged() {
   OutsideState now;
   for (const ProjectRecord& project : settings->projects()) {

@@ -4,6 +4,7 @@
 
 #include "identity_provider/IdentityProvider.h"
 #include "state/LauncherSettings.h"
+#include "support/Executables.h"
 #include "support/LocalEndpoints.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -14,12 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace zarn {
@@ -95,6 +99,7 @@ protected:
     ASSERT_TRUE(host->initialize(desc, &error)) << error;
     hostStarted = true;
     uiThemeInitialize(host->integration);
+    app->connectWindow(*host);
   }
 
   // The program's order: the host goes first, then the application joins its workers.
@@ -131,6 +136,30 @@ protected:
       }
     }
     return false;
+  }
+
+  /// Frames until `done` holds, with no input given: each frame must come from what the application itself
+  /// woke the window for. A wake-up that got lost would leave the window resting for good, so after the bound an
+  /// expose ends the rest, and this says false.
+  bool framesUntilWithoutInput(X11Client& x, unsigned long window, const std::function<bool()>& done) {
+    std::atomic<bool> shown{false};
+    std::atomic<bool> rescued{false};
+    std::thread guard([&] {
+      const auto deadline = std::chrono::steady_clock::now() + kBound;
+      while (!shown.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+      if (!shown.load()) {
+        rescued.store(true);
+        x.expose(window);
+      }
+    });
+    bool met = done();
+    while (!met && !rescued.load()) {
+      frame();
+      met = done();
+    }
+    shown.store(true);
+    guard.join();
+    return met && !rescued.load();
   }
 
   bool pixelIs(X11Client& x, unsigned long window, int px, int py, const Rgb& colour) {
@@ -216,6 +245,57 @@ TEST_F(SignedInWindowTest, AClickReadTogetherWithTheNextMoveActsWhereItWasGiven)
   ASSERT_TRUE(framesUntil([&] { return pixelIs(x, window, kRowRight, kDownloadsRowMiddle, kHoveredRow); }));
   EXPECT_EQ(app->currentPage, LauncherPage::Installs);
   ASSERT_TRUE(framesUntil([&] { return pixelIs(x, window, kRowRight, kInstallsRowMiddle, kActiveRow); }));
+}
+
+/// Two projects on the Projects page of the real window, which rests once they are shown.
+class RestingWindowTest : public SignedInWindowTest {
+protected:
+  void SetUp() override {
+    addProject("Lighthouse Quay", 2);
+    addProject("Harbour Town", 1);
+    SignedInWindowTest::SetUp();
+  }
+
+  /// Frames until signed in with both rows drawn; the window's id, or 0.
+  unsigned long showRows(X11Client& x) {
+    frame();
+    const unsigned long window = x.waitForWindow(kTitle, kBound);
+    const bool shown = window != 0 && framesUntil([&] {
+      return app->signIn->state == SignInState::SignedIn && test::findText("LighthouseQuay") &&
+             test::findText("HarbourTown");
+    });
+    return shown ? window : 0;
+  }
+};
+
+TEST_F(RestingWindowTest, AFolderRemovedMeanwhileShowsItsProjectMissingWithoutInput) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showRows(x);
+  ASSERT_NE(window, 0u);
+  EXPECT_FALSE(test::findTextContaining("-missing"));
+
+  fs::remove_all(fs::path(projects[1].path).parent_path());
+  EXPECT_TRUE(framesUntilWithoutInput(x, window, [] { return test::findTextContaining("-missing").has_value(); }));
+}
+
+TEST_F(RestingWindowTest, APickersLateAnswerShowsWithoutInput) {
+  // The folder picker answers well after the click, when the frames that follow input are over.
+  const fs::path programs = temp / "programs";
+  fs::create_directories(programs);
+  test::writeScript(programs / "zenity", "sleep 1\nprintf '%s\\n' /picked/by/zenity\n");
+  environment.set("PATH", programs.string() + ":" + std::getenv("PATH"));
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showRows(x);
+  ASSERT_NE(window, 0u);
+  app->openNewProjectModal();
+  std::optional<ImRect> browse;
+  ASSERT_TRUE(framesUntil([&] { return (browse = test::findText("Browse")).has_value(); }));
+
+  x.clickAt(window, static_cast<int>(browse->GetCenter().x), static_cast<int>(browse->GetCenter().y));
+  x.movePointerAway();
+  EXPECT_TRUE(framesUntilWithoutInput(x, window, [] { return test::findText("/picked/by/zenity").has_value(); }));
 }
 
 /// Drawn text is bright on the launcher's dark surfaces.

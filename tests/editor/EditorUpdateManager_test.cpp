@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -88,6 +92,47 @@ TEST_F(EditorUpdateManagerTest, NewRunJoinsTheFinishedOneAndKeepsTheDownloads) {
   EXPECT_EQ(manager->downloadedBytes(), 0u);
   EXPECT_EQ(manager->downloads().size(), 1u);
   manager->joinWorkerIfFinished();
+}
+
+TEST_F(EditorUpdateManagerTest, EveryChangeOfARunIsToldOnceItCanBeRead) {
+  publish(makeEditorZip(), "2.0");
+  // What a reader woken by each word would see: the state, the bytes so far and the download row's status.
+  struct Seen {
+    EditorUpdateState state;
+    std::uint64_t downloaded;
+    std::optional<DownloadStatus> row;
+  };
+  std::mutex mutex;
+  std::vector<Seen> seen;
+  // Declared after what its worker writes to, so that it joins the worker before those go.
+  const auto manager = makeManager();
+  manager->setChangeListener([&] {
+    const std::vector<DownloadEntry> rows = manager->downloads();
+    const Seen now{manager->state(), manager->downloadedBytes(),
+                   rows.empty() ? std::nullopt : std::optional(rows.front().status)};
+    const std::lock_guard lock(mutex);
+    seen.push_back(now);
+  });
+  manager->checkForUpdates();
+  ASSERT_TRUE(waitUntil([&] {
+    const std::lock_guard lock(mutex);
+    return !seen.empty() && seen.back().state == EditorUpdateState::Installed;
+  }));
+  // The worker's last word comes once it has finished, so that the reader woken by it joins it.
+  ASSERT_TRUE(waitUntil([&] {
+    manager->joinWorkerIfFinished();
+    const std::lock_guard lock(mutex);
+    return seen.size() >= 2 && seen[seen.size() - 2].state == EditorUpdateState::Installed;
+  }));
+
+  const std::lock_guard lock(mutex);
+  const auto saw = [&](const std::function<bool(const Seen&)>& what) {
+    return std::any_of(seen.begin(), seen.end(), what);
+  };
+  EXPECT_TRUE(saw([](const Seen& s) { return s.state == EditorUpdateState::Downloading && s.downloaded > 0; }));
+  EXPECT_TRUE(saw([](const Seen& s) { return s.row == DownloadStatus::Downloaded; }));
+  EXPECT_TRUE(saw([](const Seen& s) { return s.state == EditorUpdateState::Installing; }));
+  EXPECT_EQ(seen.back().row, DownloadStatus::Installed);
 }
 
 TEST_F(EditorUpdateManagerTest, JoiningAfterARestartNeverWaitsForTheRunningWorker) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace zarn::test {
 namespace {
 
@@ -54,6 +57,60 @@ TEST_F(SignInFlowTest, RestoreKeepsTheStoredTokenAndWritesTheAccount) {
   EXPECT_EQ(stored.refreshToken(), refreshToken);
   EXPECT_EQ(stored.userName(), "Dev User");
   EXPECT_EQ(stored.userEmail(), "dev.user@example.test");
+}
+
+/// What a manager told of its outcomes, for a test that polls only after a word, as a window that sleeps until
+/// woken does. Outlives the managers it listens to.
+class ToldOutcomes {
+public:
+  void listenTo(SignInManager& signIn) {
+    signIn.setChangeListener([this] {
+      const std::lock_guard lock(mutex_);
+      ++told_;
+      condition_.notify_all();
+    });
+  }
+
+  /// Polls after each word until the state leaves `waiting`; false when a wait for the next word ran out.
+  bool pollWhile(SignInManager& signIn, SignInState waiting) {
+    while (signIn.state == waiting) {
+      std::unique_lock lock(mutex_);
+      if (!condition_.wait_for(lock, std::chrono::seconds(60), [&] { return told_ > taken_; })) return false;
+      taken_ = told_;
+      lock.unlock();
+      signIn.poll();
+    }
+    return true;
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  int told_ = 0;
+  int taken_ = 0;
+};
+
+/// The outcomes outlive the managers, which the fixture's tear-down destroys.
+class SignInToldTest : public SignInFixture {
+protected:
+  ToldOutcomes interactive;
+  ToldOutcomes restore;
+};
+
+TEST_F(SignInToldTest, EveryOutcomeIsToldSoThatAPollAfterTheWordSeesIt) {
+  useFakeBrowser();
+  SignInManager& signIn = makeManager();
+  interactive.listenTo(signIn);
+  signIn.beginSignIn();
+  // The code comes from the listener's thread, the account from the worker's.
+  ASSERT_TRUE(interactive.pollWhile(signIn, SignInState::SigningIn));
+  EXPECT_EQ(signIn.state, SignInState::SignedIn);
+
+  SignInManager& nextStart = makeManager();
+  restore.listenTo(nextStart);
+  nextStart.restoreSession();
+  ASSERT_TRUE(restore.pollWhile(nextStart, SignInState::Restoring));
+  EXPECT_EQ(nextStart.state, SignInState::SignedIn);
 }
 
 TEST_F(SignInFlowTest, AWorkerThatCannotStartFailsTheRestore) {

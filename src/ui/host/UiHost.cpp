@@ -306,7 +306,8 @@ struct UiHost::State {
       glfwPollEvents();
       return;
     }
-    const bool interacting = now < activeUntil || frameChanged;
+    // A changed frame asks for one more at the input's pace; an animation keeps its own slower pace.
+    const bool interacting = now < activeUntil || (frameChanged && !animating);
     if (visible && (animating || interacting)) {
       const double due = lastFrameTime + (interacting ? kInputFrameSeconds : kAnimationFrameSeconds);
       if (due > now) {
