@@ -138,6 +138,28 @@ protected:
     return false;
   }
 
+  /// Frames until signed in on the Projects page, whose sidebar row is the active one; the window's id, or 0.
+  unsigned long showProjectsPage(X11Client& x) {
+    frame();
+    const unsigned long window = x.waitForWindow(kTitle, kBound);
+    const bool shown = window != 0 && framesUntil([&] {
+      return app->signIn->state == SignInState::SignedIn &&
+             pixelIs(x, window, kRowRight, kProjectsRowMiddle, kActiveRow);
+    });
+    return shown ? window : 0;
+  }
+
+  /// Frames until signed in and every one of `lines` is drawn; the window's id, or 0.
+  unsigned long showLines(X11Client& x, const std::vector<std::string>& lines) {
+    frame();
+    const unsigned long window = x.waitForWindow(kTitle, kBound);
+    const bool shown = window != 0 && framesUntil([&] {
+      return app->signIn->state == SignInState::SignedIn &&
+             std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return test::findText(line); });
+    });
+    return shown ? window : 0;
+  }
+
   /// Frames until `done` holds, with no input given: each frame must come from what the application itself
   /// woke the window for. A wake-up that got lost would leave the window resting for good, so after the bound an
   /// expose ends the rest, and this says false.
@@ -198,14 +220,8 @@ protected:
 TEST_F(SignedInWindowTest, InstallsPageThroughTheSidebarAfterSignIn) {
   X11Client x(xvfb.display());
   ASSERT_TRUE(x.connected());
-  frame();
-  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  const unsigned long window = showProjectsPage(x);
   ASSERT_NE(window, 0u);
-
-  // Signed in, on the Projects page: its row is the active one.
-  ASSERT_TRUE(framesUntil([&] {
-    return app->signIn->state == SignInState::SignedIn && pixelIs(x, window, kRowRight, kProjectsRowMiddle, kActiveRow);
-  }));
   EXPECT_TRUE(pixelIs(x, window, kRowRight, kInstallsRowMiddle, kWindowBackground));
   EXPECT_TRUE(pixelIs(x, window, kCardLeftEdge, kCardBottomStrip, kPageFill));
 
@@ -227,12 +243,8 @@ TEST_F(SignedInWindowTest, InstallsPageThroughTheSidebarAfterSignIn) {
 TEST_F(SignedInWindowTest, AClickReadTogetherWithTheNextMoveActsWhereItWasGiven) {
   X11Client x(xvfb.display());
   ASSERT_TRUE(x.connected());
-  frame();
-  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  const unsigned long window = showProjectsPage(x);
   ASSERT_NE(window, 0u);
-  ASSERT_TRUE(framesUntil([&] {
-    return app->signIn->state == SignInState::SignedIn && pixelIs(x, window, kRowRight, kProjectsRowMiddle, kActiveRow);
-  }));
 
   // No frame runs while the click on "Installs" and the move onto "Downloads" are given, as when a frame is slow:
   // the next frame reads all of them at once.
@@ -257,15 +269,7 @@ protected:
   }
 
   /// Frames until signed in with both rows drawn; the window's id, or 0.
-  unsigned long showRows(X11Client& x) {
-    frame();
-    const unsigned long window = x.waitForWindow(kTitle, kBound);
-    const bool shown = window != 0 && framesUntil([&] {
-      return app->signIn->state == SignInState::SignedIn && test::findText("LighthouseQuay") &&
-             test::findText("HarbourTown");
-    });
-    return shown ? window : 0;
-  }
+  unsigned long showRows(X11Client& x) { return showLines(x, {"LighthouseQuay", "HarbourTown"}); }
 };
 
 TEST_F(RestingWindowTest, AFolderRemovedMeanwhileShowsItsProjectMissingWithoutInput) {
@@ -365,17 +369,6 @@ protected:
     addProject("שלום", 2);
     addProject("محمد", 1);
     SignedInWindowTest::SetUp();
-  }
-
-  /// Frames until signed in and every one of `lines` is drawn; the window's id, or 0.
-  unsigned long showLines(X11Client& x, const std::vector<std::string>& lines) {
-    frame();
-    const unsigned long window = x.waitForWindow(kTitle, kBound);
-    const bool shown = window != 0 && framesUntil([&] {
-      return app->signIn->state == SignInState::SignedIn &&
-             std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return test::findText(line); });
-    });
-    return shown ? window : 0;
   }
 };
 
