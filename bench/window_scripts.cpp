@@ -21,6 +21,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +78,13 @@ std::string newIdeograph(int k) {
   char utf8[5] = {};
   ImTextCharToUtf8(utf8, 0x5B00 + static_cast<unsigned>(k) * 7);
   return utf8;
+}
+
+/// CPU seconds the calling thread has used.
+double threadCpuSeconds() {
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
 double median(std::vector<double> values) {
@@ -180,6 +188,7 @@ public:
     const std::function<void()> prepare = host.integration->beforeNewFrame;
     host.integration->beforeNewFrame = [this, prepare] {
       frameStart_ = std::chrono::steady_clock::now();
+      frameStartCpu_ = threadCpuSeconds();
       prepare();
       glyphMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count();
     };
@@ -201,8 +210,9 @@ public:
   }
 
   /// The host's own loop for `watch`, as the program runs it: the window sleeps until something asks for a frame.
-  /// Counted from the window's first rest (the first look at the outside state) on: the share of a core this
-  /// process used meanwhile, and the frames built (apart from the one that ends it).
+  /// Counted from the window's first rest (the first look at the outside state) on: the share of a core the UI
+  /// thread used meanwhile, and the frames built (apart from the one that ends it). The launcher's other threads
+  /// are blocked at rest, and the identity provider's, which share this process, are no part of the launcher.
   std::pair<double, int> rest(std::chrono::seconds watch) {
     bool resting = false;
     const std::function<bool()> poll = host.outsideStateChanged;
@@ -219,15 +229,16 @@ public:
       over.store(true);
       app->windowWake.request();
     });
-    const double cpuBefore = zarn::x11test::cpuSeconds(getpid());
+    const double cpuBefore = threadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;
     while (!over.load()) {
       frameOnWindowsTerms();
       ++frames;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double share = (zarn::x11test::cpuSeconds(getpid()) - cpuBefore) / seconds;
+    // Up to the start of the frame that ends the watch.
+    const double seconds = std::chrono::duration<double>(frameStart_ - start).count();
+    const double share = (frameStartCpu_ - cpuBefore) / seconds;
     timer.join();
     host.outsideStateChanged = poll;
     return {share, frames - 1};
@@ -277,6 +288,8 @@ private:
   zarn::devtls::TlsFiles tls_;
   std::unique_ptr<zarn::identity::IdentityProvider> provider_;
   std::chrono::steady_clock::time_point frameStart_ = std::chrono::steady_clock::now();
+  /// The UI thread's CPU seconds as the last frame began.
+  double frameStartCpu_ = 0.0;
 };
 
 /// One window: `cjk` names or Latin ones at `scale`. Writes "memory-bytes [frame-ms glyph-ms drawn-next]..." to

@@ -84,8 +84,7 @@ void LauncherApp::drawFrame() {
   const ImVec2 position = ImGui::GetWindowPos();
   const ImVec2 size = ImGui::GetWindowSize();
   const ImRect window(position, ImVec2(position.x + size.x, position.y + size.y));
-  const bool mainLayout = config->configured && (signIn->state == SignInState::Restoring ||
-                                                 signIn->state == SignInState::SignedIn);
+  const bool mainLayout = showsMainLayout();
   drawList->AddRectFilled(window.Min, window.Max, uiThemeBackground(), uiThemeWindowRounding(),
                           mainLayout ? kMainLayoutCorners : kStandaloneCorners);
   if (mainLayout) {
@@ -100,6 +99,10 @@ void LauncherApp::drawFrame() {
   drawModals();
   uiThemeReveal(drawList, window);
   ImGui::End();
+}
+
+bool LauncherApp::showsMainLayout() const {
+  return config->configured && (signIn->state == SignInState::Restoring || signIn->state == SignInState::SignedIn);
 }
 
 void LauncherApp::drawMainLayout() {

@@ -55,6 +55,8 @@ public:
   /// Takes over background results, chooses the screen, draws it and the modals. Between the host's begin and
   /// present calls.
   void drawFrame();
+  /// The sidebar and a page rather than the welcome or not-configured screen.
+  bool showsMainLayout() const;
   void drawMainLayout();
 
   /// Opening a project: the click on a row, the editor start, the wait for an installation and the choice of

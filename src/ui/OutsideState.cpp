@@ -20,12 +20,18 @@ void LauncherApp::connectWindow(UiHost& host) {
 }
 
 bool LauncherApp::outsideStateChanged() {
+  // Only what the page on screen shows is looked at: each look costs file-system calls, once a second.
   OutsideState now;
-  for (const ProjectRecord& project : settings->projects()) {
-    now.projectsPresent.push_back(projectFolderExists(project.path));
+  const bool projectsPage = showsMainLayout() && currentPage == LauncherPage::Projects;
+  const bool installsPage = showsMainLayout() && currentPage == LauncherPage::Installs;
+  if (projectsPage) {
+    for (const ProjectRecord& project : settings->projects()) {
+      now.projectsPresent.push_back(projectFolderExists(project.path));
+    }
   }
-  if (updateManager) now.installedVersion = updateManager->installedVersion();
-  now.editorExecutable = findEditorExecutable();
+  // The version names the installed editor on the Installs page and stands in for a project's own on the other.
+  if ((projectsPage || installsPage) && updateManager) now.installedVersion = updateManager->installedVersion();
+  if (installsPage) now.editorExecutable = findEditorExecutable();
   if (now == outsideState) return false;
   outsideState = std::move(now);
   return true;

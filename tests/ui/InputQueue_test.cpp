@@ -103,6 +103,16 @@ TEST_F(InputQueueTest, EachButtonChangeIsTakenWhereThePointerWas) {
   EXPECT_EQ(seen.back().at.x, 400.0f);
 }
 
+TEST_F(InputQueueTest, AWheelTurnIsTakenWhereThePointerWas) {
+  std::vector<ImVec2> turnedAt;
+  drain({move(100, 100), {.kind = Kind::Scroll, .y = -1.0f}, move(400, 300)}, [&] {
+    if (ImGui::GetIO().MouseWheel != 0.0f) turnedAt.push_back(ImGui::GetIO().MousePos);
+  });
+  ASSERT_EQ(turnedAt.size(), 1u);
+  EXPECT_EQ(turnedAt[0].x, 100.0f);
+  EXPECT_EQ(turnedAt[0].y, 100.0f);
+}
+
 TEST_F(InputQueueTest, AKeyPressedAndReleasedTogetherIsSeenPressed) {
   bool pressed = false;
   drain({key(GLFW_KEY_ESCAPE, true), key(GLFW_KEY_ESCAPE, false)},

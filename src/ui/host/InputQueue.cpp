@@ -69,6 +69,8 @@ bool InputQueue::waitsForNextFrame(const InputEvent& event, const FrameShare& sh
     return share.editingKeyPressed;
   case InputEvent::Kind::PointerMove:
   case InputEvent::Kind::PointerLeave:
+    // The wheel turns what is under the pointer as the frame sees it.
+    return share.scrolled;
   case InputEvent::Kind::Scroll:
   case InputEvent::Kind::Focus:
     return false;
@@ -95,6 +97,7 @@ void InputQueue::apply(const InputEvent& event, FrameShare& share, ImGuiIO& io) 
   case InputEvent::Kind::Scroll:
     io.MouseWheelH += event.x;
     io.MouseWheel += event.y;
+    share.scrolled = true;
     break;
   case InputEvent::Kind::Key:
     if (!validKey(event.code, io) || io.KeysDown[event.code] == event.down) break;
