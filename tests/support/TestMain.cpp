@@ -1,7 +1,8 @@
 // The main of every test program. CTest runs one GoogleTest suite per process (cmake/TestSuites.cmake) and passes
 // each case's time limit as --zarn_case_timeout=SECONDS; the program then fails on its own, naming the case, when
-// a case runs past it, and when it ends before all its cases have run.
+// a case runs past it, and when it ends before all its cases have run; either way it ends every process it started.
 #include "support/CaseWatchdog.h"
+#include "support/ProcessTree.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@ void failUnlessFinished() {
   if (progress.finished || getpid() != progress.program) return;
   const std::string message = progress.lastStage + " ended the program before its suite finished\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
+  zarn::test::endDescendants();
   _exit(EXIT_FAILURE);
 }
 
@@ -92,6 +94,7 @@ std::optional<std::chrono::seconds> caseTimeout(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+  zarn::test::adoptOrphans();
   testing::InitGoogleTest(&argc, argv);
   std::unique_ptr<zarn::test::CaseWatchdog> watchdog;
   if (const auto limit = caseTimeout(argc, argv)) watchdog = std::make_unique<zarn::test::CaseWatchdog>(*limit);
