@@ -4,9 +4,9 @@
 # locks the others out only within its own ctest), while the next build compiles beside them at a lower priority:
 # much of the tests' time is spent waiting on processes, windows and sockets, which leaves the CPU idle.
 #
-# INT, TERM and HUP stop everything the command started within a few seconds. Builds and tests run in sessions of
-# their own, waited for with `wait` (which a trapped signal interrupts, unlike a command in the foreground), and
-# stopped as whole sessions: ninja puts each compiler in a process group of its own.
+# INT, TERM and HUP stop everything the command started within a few seconds, and SIGKILL within a moment of it.
+# Builds and tests run in sessions of their own (scripts/stage-session.sh), each with a temporary folder of its own
+# that goes with it, waited for with `wait` (which a trapped signal interrupts, unlike a command in the foreground).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,28 +19,21 @@ build_session="" # the next build, compiling beside the tests
 
 # Starts a command in the background in a session of its own; its id is left in `session`. Should this script die
 # without a chance to stop it (SIGKILL), the kernel signals the session's first process (setpriv's parent-death
-# signal), which then kills the whole session. The command itself gets default signal handling back: a script's
-# background command starts with SIGINT ignored, which the tests would inherit.
+# signal), which then ends the session as when stopped.
 start_session() {
-  setsid setpriv --pdeathsig USR1 \
-    bash -c 'trap "pkill -KILL -s 0" USR1; env --default-signal "$@" & wait $!' session "$@" &
+  setsid setpriv --pdeathsig USR1 bash scripts/stage-session.sh "$@" &
   session=$!
 }
 
-# Ends a session: TERM lets ninja and ctest stop what they run, and whatever is left after a few seconds is killed.
-# Its first process, our child, stays as a zombie until reaped, so only live processes count.
-stop_session() {
-  pkill -TERM -s "$1" || return 0
-  for _ in {1..30}; do
-    ps -o stat= -s "$1" | grep -qv '^Z' || return 0
-    sleep 0.1
-  done
-  pkill -KILL -s "$1" || true
-}
-
+# Stops the sessions under way at once; each one's first process ends the rest and removes its folder, and `wait`
+# returns when it has.
 stop_all() {
-  if [ -n "$step_session" ]; then stop_session "$step_session"; fi
-  if [ -n "$build_session" ]; then stop_session "$build_session"; fi
+  local sessions=()
+  if [ -n "$step_session" ]; then sessions+=("$step_session"); fi
+  if [ -n "$build_session" ]; then sessions+=("$build_session"); fi
+  [ ${#sessions[@]} -gt 0 ] || return 0
+  kill -TERM "${sessions[@]}" 2>/dev/null || true
+  wait "${sessions[@]}" || true
 }
 # However the command ends (a failed build or test, or a signal), nothing it started is left running.
 trap stop_all EXIT
@@ -52,8 +45,11 @@ trap 'exit 129' HUP
 run_step() {
   start_session "$@"
   step_session=$session
-  wait "$step_session"
+  local status=0
+  wait "$step_session" || status=$?
+  # Reaped: its number may be reused, so it must not be signalled again.
   step_session=""
+  return "$status"
 }
 
 run_tests() {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,8 +137,14 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::map<st
   std::vector<char*> variablePointers = pointers(variables);
   const int errorFd =
       stderrFile.empty() ? -1 : ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    // Should the test program die without ending its children (a crash), the server and the launchers must not
+    // outlive it, nor keep its standard error open. The cases start their children from the main thread, which
+    // lives as long as the program.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     // The test sends its children signals; one started from a background job of a shell would otherwise inherit
     // SIGINT and SIGQUIT ignored, and keep them so.
     for (int number = 1; number < NSIG; ++number) {

@@ -1,6 +1,7 @@
 #include "editor/EditorProcess.h"
 
 #include "support/Executables.h"
+#include "support/ProcessTree.h"
 #include "support/RecordingScript.h"
 #include "support/SleepingProcess.h"
 #include "support/TempDir.h"
@@ -128,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "/p/ends in a backslash\\", "/p/$(touch injected) `id` ; & |.telvorproj"));
 
 TEST_F(LaunchEditorTest, RunsDetachedInTheWorkingFolder) {
+  const test::OrphansPassBy orphansPassBy;
   std::string error = "left alone";
   ASSERT_TRUE(launchEditor(editor().string(), "/p/Game.telvorproj", workFolder().string(), error));
   EXPECT_EQ(error, "left alone");

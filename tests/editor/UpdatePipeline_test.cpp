@@ -1,3 +1,4 @@
+#include "EntryOpeningHold.h"
 #include "ResettingRelay.h"
 #include "UpdateTestSupport.h"
 
@@ -511,13 +512,17 @@ INSTANTIATE_TEST_SUITE_P(Requests, ResetAfterAnswerTest, ::testing::ValuesIn(kRe
 
 TEST_F(UpdatePipelineTest, CancelDuringExtractionKeepsTheOldEditor) {
   installEditor("0.9");
-  // Large, well-compressed entries keep the extraction busy long enough to be cancelled between entries.
-  const std::string big(128 * 1024 * 1024, '\0');
-  publish(makeZip({{"first.bin", big}, {"second.bin", big}, {"data/marker.txt", "new"}}), kVersion);
+  publish(makeZip({{"first.bin", "1"}, {"second.bin", "2"}, {"data/marker.txt", "new"}}), kVersion);
   const auto manager = makeManager();
-  manager->checkForUpdates();
-  ASSERT_TRUE(waitUntil([&] { return exists(stagingFolder() / "first.bin"); }));
-  manager->requestCancel();
+  {
+    // The extraction waits after its first entry until the cancel was asked for. The hold lets go at the end of
+    // this block, before the manager, which joins the extracting thread, goes.
+    test::EntryOpeningHold hold(1);
+    manager->checkForUpdates();
+    ASSERT_TRUE(hold.waitUntilHeld(std::chrono::seconds(60)));
+    ASSERT_TRUE(exists(stagingFolder() / "first.bin"));
+    manager->requestCancel();
+  }
   ASSERT_TRUE(waitUntil([&] { return manager->state() == EditorUpdateState::Failed; }));
 
   EXPECT_EQ(manager->statusMessage(), "Install cancelled.");

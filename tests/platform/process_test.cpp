@@ -2,6 +2,7 @@
 
 #include "platform/startup_signals.h"
 #include "support/Executables.h"
+#include "support/ProcessTree.h"
 #include "support/RecordingScript.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SignalDisposition.h"
@@ -69,6 +70,7 @@ TEST(StartDetachedProcess, ProgramRunsInItsOwnSessionWithNothingOfOursInherited)
   const int leaked = open("/dev/null", O_RDONLY);
   ASSERT_EQ(dup2(leaked, 50), 50);
 
+  const test::OrphansPassBy orphansPassBy;
   EXPECT_EQ(startDetachedProcess({(dir / "probe").string(), "one arg"}, workFolder.string()), 0);
   close(50);
   close(leaked);
@@ -168,6 +170,7 @@ TEST_P(StartDetachedFailureTest, ReportsTheErrorNumberOfTheFailedStep) {
   test::writeScript(dir / "program", "exit 0\n");
   c.prepare(dir);
   const std::string program = std::string(c.program).find('/') == 0 ? (dir.path().string() + c.program) : c.program;
+  const test::OrphansPassBy orphansPassBy;
   EXPECT_EQ(startDetachedProcess({program}, (dir / c.workFolder).string()), c.expectedError);
   EXPECT_TRUE(test::noChildProcessLeft());
 }

@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include "support/Executables.h"
+#include "support/ProcessTree.h"
 #include "support/RecordingScript.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -39,6 +40,7 @@ protected:
 private:
   test::TempDir dir_;
   test::ScopedEnvironment env_;
+  test::OrphansPassBy orphansPassBy_;
 };
 
 TEST_F(ShellOpenTest, OpenUrlHandsTheAddressOverUntouchedAndNeverThroughAShell) {

@@ -1,5 +1,7 @@
 #include "support/CaseWatchdog.h"
 
+#include "support/ProcessTree.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,6 +50,9 @@ void CaseWatchdog::expire(const std::string& name) const {
   // The hung case may hold stderr's stream lock, so the message bypasses the stream.
   const std::string message = name + " did not finish within " + std::to_string(limit_.count()) + " s\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
+  // Called with the lock held, so the main thread, should the hung case end meanwhile, stops at the next case's
+  // start instead of running on, starting more, or even ending the program as if all went well.
+  endDescendants();
   std::abort();
 }
 

@@ -10,8 +10,8 @@
 namespace zarn::test {
 
 /// Ends the test program when one case runs past its time: a thread of its own waits for the armed case's
-/// deadline, then names the case on stderr and aborts, so that the program fails at once and says which case hung
-/// instead of being stopped by its whole suite's limit.
+/// deadline, then names the case on stderr, ends every process the program started and aborts, so that the program
+/// fails at once and says which case hung instead of being stopped by its whole suite's limit.
 class CaseWatchdog {
 public:
   explicit CaseWatchdog(std::chrono::seconds limit);

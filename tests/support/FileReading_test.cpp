@@ -1,6 +1,7 @@
 #include "support/FileReading.h"
 
 #include "support/SleepingProcess.h"
+#include "support/SpawnWithOutput.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -72,16 +70,9 @@ TEST(ReadToEnd, TheCommandLineOfAProcessReapedAfterTheOpenIsNotThere) {
 TEST(ReadToEnd, ReadsAChildsOutputToItsEndAfterTheChildIsGone) {
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
-                  const_cast<char*>("printf 'first\\nsecond\\000third'"), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = test::spawnWithOutputTo({"/bin/sh", "-c", "printf 'first\\nsecond\\000third'"}, fds[1]);
   ::close(fds[1]);
-  ASSERT_EQ(spawned, 0);
+  ASSERT_NE(child, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
 

@@ -55,7 +55,9 @@ inline RecordedRun readRecordedRun(const std::filesystem::path& record) {
   return run;
 }
 
-/// True when this process has no child left, not even a zombie: what starting a program detached must leave.
+/// True when this process has no child left, not even a zombie: what starting a program detached must leave. The
+/// test program adopts orphans (support/ProcessTree.h), so a case that checks this holds an OrphansPassBy while it
+/// starts the program.
 inline bool noChildProcessLeft() {
   errno = 0;
   return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;

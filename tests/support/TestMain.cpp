@@ -1,7 +1,8 @@
 // The main of every test program. CTest runs one GoogleTest suite per process (cmake/TestSuites.cmake) and passes
 // each case's time limit as --zarn_case_timeout=SECONDS; the program then fails on its own, naming the case, when
-// a case runs past it, and when it ends before all its cases have run.
+// a case runs past it, and when it ends before all its cases have run; either way it ends every process it started.
 #include "support/CaseWatchdog.h"
+#include "support/ProcessTree.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,18 +25,21 @@ constexpr std::string_view kCaseTimeoutFlag = "--zarn_case_timeout=";
 struct RunProgress {
   std::mutex mutex;
   pid_t program = 0;
+  bool deathTestChild = false;
   std::string lastStage;
   bool finished = false;
 };
 RunProgress progress;
 
 // exit() reached before the run's end, with whatever status, hides every later case of the suite: the program
-// fails instead, naming the case. Children forked by a case run the same handlers and are left alone.
+// fails instead, naming the case. Children forked by a case run the same handlers and are left alone, and so is
+// the child of a death test in the "threadsafe" style, which runs this program again to reach its exit.
 void failUnlessFinished() {
   const std::lock_guard lock(progress.mutex);
-  if (progress.finished || getpid() != progress.program) return;
+  if (progress.finished || progress.deathTestChild || getpid() != progress.program) return;
   const std::string message = progress.lastStage + " ended the program before its suite finished\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
+  zarn::test::endDescendants();
   _exit(EXIT_FAILURE);
 }
 
@@ -92,11 +96,13 @@ std::optional<std::chrono::seconds> caseTimeout(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+  zarn::test::adoptOrphans();
   testing::InitGoogleTest(&argc, argv);
   std::unique_ptr<zarn::test::CaseWatchdog> watchdog;
   if (const auto limit = caseTimeout(argc, argv)) watchdog = std::make_unique<zarn::test::CaseWatchdog>(*limit);
 
   progress.program = getpid();
+  progress.deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
   std::atexit(failUnlessFinished);
   std::at_quick_exit(failUnlessFinished);
   testing::UnitTest::GetInstance()->listeners().Append(new CaseEvents(watchdog.get()));

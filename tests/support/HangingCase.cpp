@@ -1,0 +1,44 @@
+// A test program whose cases start processes and then never finish, or end the program early; CaseWatchdog_test
+// runs it to see that the program ends with everything it started. The processes are copies of sleep in the
+// folder named by ZARN_HANGING_CASE_FOLDER: one holds the program's standard error, the other runs detached.
+#include "platform/process.h"
+#include "support/SleepingProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const folderVariable = std::getenv("ZARN_HANGING_CASE_FOLDER");
+const fs::path folder = folderVariable ? folderVariable : "";
+
+void startDetached() {
+  std::error_code ec;
+  ASSERT_TRUE(fs::copy_file("/bin/sleep", folder / "detached", ec)) << ec.message();
+  ASSERT_EQ(zarn::startDetachedProcess({(folder / "detached").string(), "600"}, folder.string()), 0);
+}
+
+// Neither case gets as far as destroying the process that holds standard error. Should either fail to start its
+// processes, it ends without the hang or the exit that CaseWatchdog_test looks for.
+
+TEST(HangingCase, Hangs) {
+  const zarn::test::SleepingProcess holding(folder / "holding-stderr");
+  ASSERT_TRUE(holding.started());
+  startDetached();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+TEST(HangingCase, Exits) {
+  const zarn::test::SleepingProcess holding(folder / "holding-stderr");
+  ASSERT_TRUE(holding.started());
+  startDetached();
+  std::exit(EXIT_SUCCESS);
+}
+
+} // namespace
