@@ -3,16 +3,16 @@
 namespace zarn {
 namespace {
 
-float columnLeft(const RowColumnStart& column, const ImRect& row) {
+float rowColumnLeft(const RowColumnStart& column, const ImRect& row) {
   return row.Min.x + column.fraction * row.GetWidth() + column.length;
 }
 
 // Storage keys of the open menu, apart from the IDs of the window's items, which are seeded with the window's ID.
-const ImGuiID kPopupKey = ImHashStr("row_menu_popup");
-const ImGuiID kFractionKey = ImHashStr("row_menu_column_fraction");
-const ImGuiID kLengthKey = ImHashStr("row_menu_column_length");
-const ImGuiID kOffsetXKey = ImHashStr("row_menu_offset_x");
-const ImGuiID kOffsetYKey = ImHashStr("row_menu_offset_y");
+const ImGuiID kRowMenuPopupKey = ImHashStr("row_menu_popup");
+const ImGuiID kRowMenuFractionKey = ImHashStr("row_menu_column_fraction");
+const ImGuiID kRowMenuLengthKey = ImHashStr("row_menu_column_length");
+const ImGuiID kRowMenuOffsetXKey = ImHashStr("row_menu_offset_x");
+const ImGuiID kRowMenuOffsetYKey = ImHashStr("row_menu_offset_y");
 
 } // namespace
 
@@ -20,17 +20,17 @@ RowPoint rowPointAt(ImVec2 at, const ImRect& row, std::span<const RowColumnStart
   RowColumnStart holder;
   float holderLeft = row.Min.x;
   for (const RowColumnStart& column : columns) {
-    const float left = columnLeft(column, row);
+    const float left = rowColumnLeft(column, row);
     if (left <= at.x && left > holderLeft) {
       holder = column;
       holderLeft = left;
     }
   }
-  return RowPoint{holder, ImVec2(at.x - columnLeft(holder, row), at.y - row.Min.y)};
+  return RowPoint{holder, ImVec2(at.x - rowColumnLeft(holder, row), at.y - row.Min.y)};
 }
 
 ImVec2 rowPointOnScreen(const RowPoint& point, const ImRect& row) {
-  return ImVec2(columnLeft(point.column, row) + point.offset.x, row.Min.y + point.offset.y);
+  return ImVec2(rowColumnLeft(point.column, row) + point.offset.x, row.Min.y + point.offset.y);
 }
 
 ImVec2 menuPositionAt(ImVec2 point, ImVec2 size, const ImRect& allowed) {
@@ -44,17 +44,17 @@ ImVec2 menuPositionAt(ImVec2 point, ImVec2 size, const ImRect& allowed) {
 }
 
 void keepOpenRowMenu(ImGuiStorage& storage, const OpenRowMenu& menu) {
-  storage.SetInt(kPopupKey, static_cast<int>(menu.popup));
-  storage.SetFloat(kFractionKey, menu.anchor.column.fraction);
-  storage.SetFloat(kLengthKey, menu.anchor.column.length);
-  storage.SetFloat(kOffsetXKey, menu.anchor.offset.x);
-  storage.SetFloat(kOffsetYKey, menu.anchor.offset.y);
+  storage.SetInt(kRowMenuPopupKey, static_cast<int>(menu.popup));
+  storage.SetFloat(kRowMenuFractionKey, menu.anchor.column.fraction);
+  storage.SetFloat(kRowMenuLengthKey, menu.anchor.column.length);
+  storage.SetFloat(kRowMenuOffsetXKey, menu.anchor.offset.x);
+  storage.SetFloat(kRowMenuOffsetYKey, menu.anchor.offset.y);
 }
 
 OpenRowMenu openRowMenu(const ImGuiStorage& storage) {
-  return OpenRowMenu{static_cast<ImGuiID>(storage.GetInt(kPopupKey)),
-                     RowPoint{RowColumnStart{storage.GetFloat(kFractionKey), storage.GetFloat(kLengthKey)},
-                              ImVec2(storage.GetFloat(kOffsetXKey), storage.GetFloat(kOffsetYKey))}};
+  const RowColumnStart column{storage.GetFloat(kRowMenuFractionKey), storage.GetFloat(kRowMenuLengthKey)};
+  const ImVec2 offset(storage.GetFloat(kRowMenuOffsetXKey), storage.GetFloat(kRowMenuOffsetYKey));
+  return OpenRowMenu{static_cast<ImGuiID>(storage.GetInt(kRowMenuPopupKey)), RowPoint{column, offset}};
 }
 
 } // namespace zarn
