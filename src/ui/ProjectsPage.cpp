@@ -2,6 +2,7 @@
 #include "ui/LauncherApp.h"
 #include "ui/PageFrame.h"
 #include "ui/ProjectTable.h"
+#include "ui/RowMenuPlacement.h"
 #include "ui/Widgets.h"
 #include "ui/host/UiTheme.h"
 
@@ -264,6 +265,36 @@ EmptyStateChoice drawEmptyState(ImDrawList* drawList, ImVec2 centre, bool noMatc
   return choice;
 }
 
+/// The popup `id` when it is open at the current level of the popup stack; null otherwise.
+const ImGuiPopupData* openPopupHere(ImGuiID id) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const int level = g.BeginPopupStack.Size;
+  return level < g.OpenPopupStack.Size && g.OpenPopupStack[level].PopupId == id ? &g.OpenPopupStack[level] : nullptr;
+}
+
+/// Places the row's open menu from where it hangs in the row as laid out in this frame, since Dear ImGui keeps a
+/// popup where it first appeared, which leaves it behind when the window changes size. The menu closes once that
+/// point has scrolled out of the list's view, where it would hang over the header or nothing. (A row that is not
+/// drawn at all closes its menu through Dear ImGui: a popup that is not drawn loses the focus and closes.)
+void holdMenuToRow(const ImRect& row) {
+  ImGuiWindow* list = ImGui::GetCurrentWindow();
+  const OpenRowMenu menu = openRowMenu(list->RootWindow->StateStorage);
+  const ImGuiPopupData* popup = openPopupHere(ImGui::GetID(kContextMenu));
+  if (!popup || popup->PopupId != menu.popup) {
+    return;
+  }
+  const ImVec2 point = rowPointOnScreen(menu.anchor, row);
+  if (!list->InnerRect.Contains(point)) {
+    ImGui::ClosePopupToLevel(ImGui::GetCurrentContext()->BeginPopupStack.Size, true);
+    return;
+  }
+  // Until the menu has been measured, Dear ImGui places it as any popup that appears.
+  if (!popup->Window || popup->Window->Appearing) {
+    return;
+  }
+  ImGui::SetNextWindowPos(menuPositionAt(point, popup->Window->Size, ImGui::GetPopupAllowedExtentRect(popup->Window)));
+}
+
 } // namespace
 
 void LauncherApp::drawProjectsPage() {
@@ -463,11 +494,19 @@ void LauncherApp::drawProjectRow(std::int32_t rowNumber, const std::vector<std::
 
   if (dots.pressed || (rowHovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right))) {
     ImGui::OpenPopup(kContextMenu);
+    // The menu hangs from where it opened, held by the column there: the dots keep to the row's right edge,
+    // the platform and editor columns to their share of its width, the star and the name to its left edge.
+    const RowColumnStart columns[] = {
+        {kPlatformColumn, 0.0f}, {kEditorColumn, 0.0f}, {1.0f, dotsArea.Min.x - row.Max.x}};
+    const ImGuiPopupData& opened = ImGui::GetCurrentContext()->OpenPopupStack.back();
+    keepOpenRowMenu(window->RootWindow->StateStorage,
+                    OpenRowMenu{opened.PopupId, rowPointAt(opened.OpenPopupPos, row, columns)});
   }
   if (rowState.pressed && exists) {
     openProject(index);
   }
 
+  holdMenuToRow(row);
   if (ImGui::BeginPopup(kContextMenu)) {
     // Copies: every entry may replace the stored list.
     const ProjectRecord* current = storedRecord();

@@ -503,5 +503,62 @@ TEST_P(LongNamesWindowTest, AScreenOfLongChineseNamesIsDrawnWholeInTheNextFrameA
 
 INSTANTIATE_TEST_SUITE_P(Scales, LongNamesWindowTest, ::testing::Values(3, 4));
 
+/// One project on the Projects page, whose menu stays open while the window changes size.
+class RowMenuWindowTest : public SignedInWindowTest {
+protected:
+  void SetUp() override {
+    addProject("Lighthouse Quay", 1);
+    SignedInWindowTest::SetUp();
+  }
+};
+
+TEST_F(RowMenuWindowTest, MenuFollowsItsRowThroughAShrinkAndIsBackInPlaceAfterAGrowBack) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  ASSERT_TRUE(x.hasXTest());
+  frame();
+  const unsigned long window = x.waitForWindow(kTitle, kBound);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(framesUntil(
+      [&] { return app->signIn->state == SignInState::SignedIn && test::findText("Lighthouse Quay"); }));
+
+  // The first row's dots lie 44 from the window's right edge, 124 from its top.
+  constexpr int kDotsFromRight = 44;
+  constexpr int kDotsY = 124;
+  x.clickAt(window, 1180 - kDotsFromRight, kDotsY);
+  const auto firstEntryFromDots = [](float width) -> std::optional<ImVec2> {
+    const std::optional<ImRect> entry = test::findText("Open Project");
+    if (!entry) {
+      return std::nullopt;
+    }
+    return ImVec2(entry->Min.x - (width - kDotsFromRight), entry->Min.y - kDotsY);
+  };
+  std::optional<ImVec2> fresh;
+  ASSERT_TRUE(framesUntil([&] { return (fresh = firstEntryFromDots(1180)).has_value(); }));
+  x.movePointerAway();
+  // The window as it stands once the pointer has left it and two frames in a row look alike.
+  std::optional<x11test::Image> before;
+  ASSERT_TRUE(framesUntil([&] {
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool pointerGone = !ImRect(ImVec2(0, 0), io.DisplaySize).Contains(io.MousePos);
+    std::optional<x11test::Image> now = x.capture(window);
+    const bool settled = pointerGone && now && before && x11test::differingPixels(*before, *now) == 0;
+    before = std::move(now);
+    return settled;
+  }));
+
+  x.resize(window, 900, 560);
+  EXPECT_TRUE(framesUntil([&] {
+    const std::optional<ImVec2> held = firstEntryFromDots(900);
+    return ImGui::GetIO().DisplaySize.x == 900 && held && held->x == fresh->x && held->y == fresh->y;
+  })) << "the menu keeps its place by the dots";
+
+  x.resize(window, 1180, 740);
+  EXPECT_TRUE(framesUntil([&] {
+    const std::optional<x11test::Image> now = x.capture(window);
+    return now && x11test::differingPixels(*before, *now) == 0;
+  })) << "grown back, the window with its menu looks as it did";
+}
+
 } // namespace
 } // namespace zarn

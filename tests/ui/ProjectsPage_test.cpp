@@ -3,6 +3,7 @@
 
 #include "state/LauncherSettings.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace zarn::test {
@@ -42,7 +43,9 @@ float rowTop(int row) { return kListTop + kRowPitch * static_cast<float>(row); }
 ImVec2 rowBody(int row) { return ImVec2(500, rowTop(row) + 26); }
 ImVec2 rowStar(int row) { return ImVec2(248, rowTop(row) + 26); }
 /// The menu dots of a row while the list has no scroll bar.
-ImVec2 rowDots(int row) { return ImVec2(1180 - 16 - 28, rowTop(row) + 26); }
+ImVec2 rowDots(int row, float windowWidth = 1180) { return ImVec2(windowWidth - 16 - 28, rowTop(row) + 26); }
+/// Where the platform column starts in a window of that width, right of the sidebar and inside the page's margins.
+float platformColumn(float windowWidth) { return 226 + 0.58f * (windowWidth - 210 - 32); }
 
 ImGuiContext& context() { return *ImGui::GetCurrentContext(); }
 
@@ -363,6 +366,176 @@ TEST_F(ProjectsPageTest, RowsOutOfViewDrawNothingUntilScrolledTo) {
   pageFrame(rowBody(3));
   EXPECT_TRUE(ui->drewColour(kMissingNameColour));
 }
+
+/// How a row's menu is opened at a point that depends on the window's width.
+struct MenuOpening {
+  const char* name;
+  ImGuiMouseButton button;
+  ImVec2 (*at)(float windowWidth);
+};
+
+const MenuOpening kMenuOpenings[] = {
+    {"Dots", ImGuiMouseButton_Left, [](float width) { return rowDots(1, width); }},
+    {"RightClickOnTheName", ImGuiMouseButton_Right, [](float) { return ImVec2(300, rowTop(1) + 20); }},
+    {"RightClickOnThePlatform", ImGuiMouseButton_Right,
+     [](float width) { return ImVec2(std::floor(platformColumn(width)) + 20, rowTop(1) + 20); }},
+};
+
+class RowMenuTest : public ProjectsPageTest, public ::testing::WithParamInterface<MenuOpening> {
+protected:
+  void resize(ImVec2 size) {
+    ImGui::GetIO().DisplaySize = size;
+    settle();
+  }
+
+  /// Opens the menu as the case says and lets it appear, where Dear ImGui places a popup.
+  void openMenuAt(ImVec2 at) {
+    if (GetParam().button == ImGuiMouseButton_Left) {
+      clickAt(at);
+    } else {
+      rightClickAt(at);
+    }
+    // Measured in the frame of the click, drawn from the next.
+    pageFrame(ImVec2(-100, -100));
+  }
+
+  /// A few frames with the mouse away, so that the menu has been measured and placed.
+  void settle() {
+    for (int k = 0; k < 3; ++k) {
+      pageFrame(ImVec2(-100, -100));
+    }
+  }
+
+  /// The open menu's top left corner from the point it was opened at, checked to lie inside the display.
+  static ImVec2 menuFrom(ImVec2 at) {
+    const ImGuiWindow* menu = openMenu();
+    if (!menu) {
+      ADD_FAILURE() << "no menu is open";
+      return ImVec2(-1, -1);
+    }
+    EXPECT_FALSE(menu->Hidden) << "the menu is drawn";
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    EXPECT_TRUE(ImRect(ImVec2(0, 0), display).Contains(menu->Rect())) << "the menu stays inside the window";
+    return ImVec2(menu->Pos.x - at.x, menu->Pos.y - at.y);
+  }
+};
+
+TEST_P(RowMenuTest, MenuKeepsItsPlaceOnItsRowAtEverySizeAsIfFreshlyOpened) {
+  start({existing("alpha", 2), existing("beta", 1)});
+  // Widths 50 apart, so that the platform column starts at the same fraction of a pixel in each, as the whole
+  // pixel a fresh menu opens at keeps the same distance from it.
+  const ImVec2 sizes[] = {ImVec2(1180, 740), ImVec2(880, 560), ImVec2(2380, 1300)};
+  const auto openedAt = [](ImVec2 size) { return GetParam().at(size.x); };
+
+  std::vector<ImVec2> fresh;
+  for (const ImVec2 size : sizes) {
+    resize(size);
+    openMenuAt(openedAt(size));
+    fresh.push_back(menuFrom(openedAt(size)));
+    settle();
+    const ImVec2 held = menuFrom(openedAt(size));
+    EXPECT_EQ(held.x, fresh.back().x) << "held to its row, the menu stays where it appeared";
+    EXPECT_EQ(held.y, fresh.back().y);
+    clickAt(ImVec2(400, 20));
+    ASSERT_EQ(openMenu(), nullptr);
+  }
+
+  resize(sizes[0]);
+  openMenuAt(openedAt(sizes[0]));
+  const ImGuiWindow* menu = openMenu();
+  for (const std::size_t k : {1u, 2u, 0u}) {
+    resize(sizes[k]);
+    ASSERT_EQ(openMenu(), menu) << "the same menu stays open";
+    const ImVec2 held = menuFrom(openedAt(sizes[k]));
+    EXPECT_EQ(held.x, fresh[k].x) << "at width " << sizes[k].x;
+    EXPECT_EQ(held.y, fresh[k].y) << "at width " << sizes[k].x;
+    EXPECT_EQ(held.x, fresh[0].x) << "where the menu hangs from its row does not depend on the width";
+    EXPECT_EQ(held.y, fresh[0].y);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, RowMenuTest, ::testing::ValuesIn(kMenuOpenings),
+                         [](const ::testing::TestParamInfo<MenuOpening>& opening) { return opening.param.name; });
+
+/// What takes a row with an open menu off the screen.
+enum class RowLeaves {
+  ScrolledAway,
+  ScrolledPastWhereItOpened,
+  WindowShrunk,
+  FilteredOut,
+  EverythingFilteredOut,
+  ListShortened,
+};
+
+struct RowLeaving {
+  const char* name;
+  RowLeaves how;
+};
+
+const RowLeaving kRowLeavings[] = {
+    {"ScrolledAway", RowLeaves::ScrolledAway},
+    {"ScrolledPastWhereItOpened", RowLeaves::ScrolledPastWhereItOpened},
+    {"WindowShrunk", RowLeaves::WindowShrunk},
+    {"FilteredOut", RowLeaves::FilteredOut},
+    {"EverythingFilteredOut", RowLeaves::EverythingFilteredOut},
+    {"ListShortened", RowLeaves::ListShortened},
+};
+
+class RowMenuLeavingTest : public ProjectsPageTest, public ::testing::WithParamInterface<RowLeaving> {
+protected:
+  static ImGuiWindow* listWindow() {
+    for (ImGuiWindow* window : context().Windows) {
+      if (std::strstr(window->Name, "##ProjectsTableList")) {
+        return window;
+      }
+    }
+    ADD_FAILURE() << "no list window";
+    return nullptr;
+  }
+};
+
+TEST_P(RowMenuLeavingTest, MenuClosesOnceWhereItOpenedLeavesTheList) {
+  ProjectList projects;
+  for (int i = 0; i < 30; ++i) {
+    projects.push_back(existing("p" + std::to_string(i), 100 - i));
+  }
+  start(projects);
+  pageFrame(ImVec2(-100, -100));
+  const int row = 8;
+  rightClickAt(rowBody(row));
+  pageFrame(ImVec2(-100, -100));
+  ASSERT_NE(openMenu(), nullptr);
+
+  switch (GetParam().how) {
+  case RowLeaves::ScrolledAway:
+    ImGui::GetIO().MouseWheel = -100.0f;
+    pageFrame(rowBody(2));
+    break;
+  case RowLeaves::ScrolledPastWhereItOpened:
+    // The row's upper part, where the menu opened, above the list's top; its lower part still in view.
+    ImGui::SetScrollY(listWindow(), rowTop(row) - kListTop + 40);
+    break;
+  case RowLeaves::WindowShrunk:
+    ImGui::GetIO().DisplaySize = ImVec2(1180, 400);
+    break;
+  case RowLeaves::FilteredOut:
+    std::strcpy(app->searchText, "p1");
+    break;
+  case RowLeaves::EverythingFilteredOut:
+    std::strcpy(app->searchText, "zzz");
+    break;
+  case RowLeaves::ListShortened:
+    projects.resize(static_cast<std::size_t>(row));
+    app->settings->setProjects(projects);
+    break;
+  }
+  pageFrame(ImVec2(-100, -100));
+  pageFrame(ImVec2(-100, -100));
+  EXPECT_EQ(openMenu(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RowMenuLeavingTest, ::testing::ValuesIn(kRowLeavings),
+                         [](const ::testing::TestParamInfo<RowLeaving>& leaving) { return leaving.param.name; });
 
 } // namespace
 } // namespace zarn::test
