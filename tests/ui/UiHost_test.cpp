@@ -211,6 +211,8 @@ TEST_F(UiHostInputTest, APressDragReleaseReadInOneBatchDragsBeforeItReleases) {
 class UiHostRestTest : public UiHostTest {
 protected:
   std::atomic<int> polls{0};
+  /// Connected to the host until its shutdown in the tear-down.
+  WindowWake wake;
 };
 
 /// Waits for `done` for a while; false when it did not come.
@@ -224,7 +226,6 @@ TEST_F(UiHostRestTest, AWorkersRequestEndsTheRest) {
   x11test::X11Client x(xvfb.display());
   const unsigned long window = x.waitForWindow(kTitle, 30s);
   ASSERT_NE(window, 0u);
-  WindowWake wake;
   host.connectWake(wake);
   std::atomic<bool> resting{false};
   std::atomic<bool> published{false};
