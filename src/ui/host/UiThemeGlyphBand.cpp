@@ -180,12 +180,12 @@ void addGlyphBand() {
   s.glyphs.drawn.clear();
   s.glyphs.unplaced.clear();
   s.glyphs.heldWhenFull.clear();
-  if (!s.bandEnabled) {
-    return;
+  if (s.bandEnabled) {
+    resizePixels(atlas, top + rows);
+    s.band.reset(atlas.TexPixelsAlpha8, atlas.TexWidth, top, rows, maxRows);
+    s.band.takeChangedRows();
   }
-  resizePixels(atlas, top + rows);
-  s.band.reset(atlas.TexPixelsAlpha8, atlas.TexWidth, top, rows, maxRows);
-  s.band.takeChangedRows();
+  // Placeholders take no texels: without room for a glyph its character is still blank at its width, never "?".
   for (std::size_t font = 0; font < s.fonts.size(); ++font) {
     for (const auto& [codepoint, face] : s.glyphs.faces) {
       putPlaceholder(s, {static_cast<int>(font), codepoint});
@@ -195,9 +195,6 @@ void addGlyphBand() {
 
 void addExtraCharacter(ImWchar codepoint) {
   ThemeState& s = state();
-  if (!s.bandEnabled) {
-    return;
-  }
   for (std::size_t font = 0; font < s.fonts.size(); ++font) {
     putPlaceholder(s, {static_cast<int>(font), codepoint});
   }

@@ -74,7 +74,7 @@ struct ThemeState {
   int oversample = 1;
   GlyphSources glyphs;
   GlyphBand band;
-  /// Whether the fonts take glyphs beyond the base ranges at all (not when the atlas had to shrink).
+  /// Whether the atlas has rows for glyphs beyond the base ranges (not when the renderer's limit leaves none).
   bool bandEnabled = false;
   /// The base ranges handed to the atlas; they must live until it is built again.
   ImVector<ImWchar> baseRanges;
@@ -99,8 +99,8 @@ void requestCharacter(char32_t character);
 /// Makes known, before the widgets run, the characters typed for this frame; and hooks the clipboard so that
 /// pasted text is made known before a field inserts it.
 void requestEnteredCharacters();
-/// Gives the atlas fresh from `buildFonts` its glyph band, and every character found so far a placeholder in
-/// every size.
+/// Gives the atlas fresh from `buildFonts` its glyph band where the renderer's limit leaves rows for one, and every
+/// character found so far a placeholder in every size.
 void addGlyphBand();
 /// Gives a character just found a placeholder in every size, so that the frame that found it draws it blank at
 /// its width.
