@@ -369,6 +369,51 @@ void framesUntilRest(HeadlessUi& ui, const std::function<void()>& draw) {
   ASSERT_FALSE(ui.integration.frameRequested) << "at rest";
 }
 
+/// A screen of `lines` names of `perLine` distinct ideographs from `first` on.
+std::vector<std::string> screenOfNames(unsigned int first, int lines, unsigned int perLine) {
+  std::vector<std::string> screen;
+  for (int line = 0; line < lines; ++line) {
+    screen.push_back(ideographs(first + static_cast<unsigned int>(line) * perLine, perLine));
+  }
+  return screen;
+}
+
+/// Draws `screen` line by line from `x`, as a screen does: asked for, then drawn.
+void drawScreen(const std::vector<std::string>& screen, float x) {
+  ImFont* font = uiThemeFont(14.0f);
+  float y = 10.0f;
+  for (const std::string& line : screen) {
+    uiThemeRequestGlyphs(line);
+    ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(x, y), 0xFFFFFFFF, line.c_str());
+    y += font->FontSize * 1.5f;
+  }
+}
+
+TEST(ThemeTest, AScreenShownAgainAfterOthersFilledTheBandIsDrawnWholeAtRest) {
+  HeadlessUi ui(ImVec2(1180, 740), 1.0f, startHeight());
+  // Two screens, each well within what the band can hold, both together not.
+  const std::vector<std::string> first = screenOfNames(0x4E00, 16, 25);
+  const std::vector<std::string> second = screenOfNames(0x4E00 + 16 * 25, 16, 25);
+  const auto drawFirst = [&] { drawScreen(first, 10.0f); };
+  const auto expectFirstWhole = [&](const char* when) {
+    EXPECT_EQ(test::drawnStandIns().placeholders, 0) << when;
+    EXPECT_EQ(test::drawnStandIns().fallbacks, 0) << when;
+    for (const std::string& line : first) {
+      EXPECT_TRUE(test::findText(line)) << when << ": " << line;
+    }
+  };
+  framesUntilRest(ui, drawFirst);
+  expectFirstWhole("at first");
+  framesUntilRest(ui, [&] { drawScreen(second, 10.0f); });
+  // Both in sight for a frame, as halfway through a scroll from one to the other, then the first alone.
+  ui.windowFrame([&] {
+    drawScreen(second, 10.0f);
+    drawScreen(first, 600.0f);
+  });
+  framesUntilRest(ui, drawFirst);
+  expectFirstWhole("shown again, at rest");
+}
+
 /// Chinese, Hebrew and shaped Arabic letters, none in the base ranges.
 constexpr const char* kExtraScripts = "王小明דודכהן\uFEE3\uFEA4\uFEE4\uFEAA";
 
