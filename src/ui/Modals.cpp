@@ -70,12 +70,12 @@ void LauncherApp::drawModals() {
 
     ImGui::TextUnformatted("PROJECT NAME");
     ImGui::SetNextItemWidth(uiThemePx(kNameFieldWidth));
-    ImGui::InputTextWithHint("##NewProjectName", kNameHint, newProjectName, sizeof newProjectName);
+    textField("##NewProjectName", kNameHint, newProjectName);
 
     verticalSpace(kFieldGap);
     ImGui::TextUnformatted("LOCATION");
     ImGui::SetNextItemWidth(uiThemePx(kLocationFieldWidth));
-    ImGui::InputText("##NewProjectLocation", newProjectLocation, sizeof newProjectLocation);
+    textField("##NewProjectLocation", nullptr, newProjectLocation);
     ImGui::SameLine();
     if (sizedButton("Browse", kBrowseButtonWidth)) {
       const std::string chosen = browseForFolder(kBrowseTitle, newProjectLocation);
@@ -83,7 +83,6 @@ void LauncherApp::drawModals() {
     }
 
     verticalSpace(kPreviewGap);
-    // Read after the fields, so that what was just typed asks for its glyphs in this frame.
     const std::string preview = std::string(newProjectLocation) + "/" + newProjectName;
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     textAsDrawn(uiThemePathText(preview));

@@ -3,6 +3,7 @@
 #include "ui/PageFrame.h"
 #include "ui/ProjectTable.h"
 #include "ui/RowMenuPlacement.h"
+#include "ui/TextField.h"
 #include "ui/Widgets.h"
 #include "ui/host/UiTheme.h"
 
@@ -136,9 +137,7 @@ void drawSearchBox(ImDrawList* drawList, const ImRect& box, char (&text)[128]) {
   for (const ImGuiCol colour : kTransparentColours) {
     ImGui::PushStyleColor(colour, IM_COL32(0, 0, 0, 0));
   }
-  ImGui::InputTextWithHint("##ProjectSearch", "Search", text, sizeof text);
-  // What was typed is drawn by the field from the next frame on.
-  uiThemeRequestGlyphs(text, font);
+  textField("##ProjectSearch", "Search", text);
   const bool fieldActive = ImGui::IsItemActive();
   // Escape also ends the edit inside Dear ImGui in this very frame, so the field counts as active when it was
   // active as the frame began.

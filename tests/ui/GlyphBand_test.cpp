@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -216,6 +217,38 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"AtItsLimitHoldsWhatFits", 28, 42, 24, 24, 24, 6, true, true, 12},
         FillCase{"AtItsLimitHoldsWhatFitsOfTallGlyphs", 28, 60, 24, 24, 12, 20, true, true, 6}),
     [](const ::testing::TestParamInfo<FillCase>& param) { return param.param.name; });
+
+TEST(GlyphBandTest, GlyphsThatFittedTogetherFitAgainWhicheverOfThemItStillHolds) {
+  // Six glyphs to a shelf: a shelf of tall ones and one of short ones fill the band at its limit.
+  constexpr int kTall = 10;
+  constexpr int kShort = 5;
+  constexpr int kRows = (kTall + 1) + (kShort + 1);
+  GlyphBand band = bandWithBase(kRows, kRows);
+  std::vector<std::vector<unsigned char>> store;
+  std::vector<GlyphBand::Glyph> screen = glyphsOf(1, 6, 9, kTall, store);
+  for (const GlyphBand::Glyph& glyph : glyphsOf(11, 6, 9, kShort, store)) {
+    screen.push_back(glyph);
+  }
+  const auto none = [](GlyphBand::Key) { return false; };
+  ASSERT_TRUE(band.fill(screen, none).lost.empty()) << "the screen fits at first";
+  // Scrolled by half a screen: half of it stays in use beside as many glyphs of either height new to the band.
+  const auto firstHalf = [](GlyphBand::Key key) { return key <= 3 || (key >= 11 && key <= 13); };
+  std::vector<GlyphBand::Glyph> next = glyphsOf(21, 3, 9, kTall, store);
+  for (const GlyphBand::Glyph& glyph : glyphsOf(31, 3, 9, kShort, store)) {
+    next.push_back(glyph);
+  }
+  EXPECT_TRUE(band.fill(next, firstHalf).lost.empty()) << "half a screen of each fits";
+  // And back: the half still held is in use, the other half is asked for again.
+  std::vector<GlyphBand::Glyph> secondHalf;
+  std::copy_if(screen.begin(), screen.end(), std::back_inserter(secondHalf),
+               [&](const GlyphBand::Glyph& glyph) { return !firstHalf(glyph.key); });
+  EXPECT_TRUE(band.fill(secondHalf, firstHalf).lost.empty()) << "the screen fits again";
+  const std::set<GlyphBand::Key> held = keysPlaced(band);
+  for (const GlyphBand::Glyph& glyph : screen) {
+    EXPECT_EQ(held.count(glyph.key), 1u) << "key " << glyph.key;
+  }
+  expectIntact(band);
+}
 
 TEST(GlyphBandTest, EachTexelOfAGlyphTellsWhichGlyphItIs) {
   GlyphBand band = bandWithBase(40, 40);

@@ -281,6 +281,24 @@ TEST_F(ProjectsPageTest, ClickInTheBoxFocusesTheFieldAndEscapeEmptiesIt) {
   EXPECT_TRUE(ui->drewColour(kNameColour));
 }
 
+TEST_F(ProjectsPageTest, CharactersTypedIntoTheSearchAreNeverTheFallbackGlyph) {
+  start({existing("alpha", 2)});
+  clickAt(kSearchMagnifier);
+  pageFrame(kSearchMagnifier);
+  ASSERT_NE(context().ActiveId, 0u) << "the field took the keyboard";
+  // One character a frame, each new to the fonts, each frame looked at.
+  std::string typed;
+  for (const char* character : {"王", "ד", "م", "明"}) {
+    ImGui::GetIO().AddInputCharactersUTF8(character);
+    pageFrame(kSearchMagnifier);
+    EXPECT_EQ(drawnStandIns().fallbacks, 0) << "in the frame " << character << " was typed";
+    typed += character;
+  }
+  pageFrame(kSearchMagnifier);
+  EXPECT_EQ(drawnStandIns().fallbacks, 0);
+  EXPECT_TRUE(findText(typed)) << "drawn whole in the frame after the last";
+}
+
 TEST_F(ProjectsPageTest, EscapeEmptiesTextThatWasThereBeforeTheEdit) {
   start({existing("alpha", 2), missing("beta", 1)});
   std::strcpy(app->searchText, "B");

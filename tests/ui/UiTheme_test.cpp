@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -356,6 +357,119 @@ TEST(ThemeTest, TextTheRendererCannotHoldLeavesTheWindowAtRest) {
   ui.windowFrame(drawFewer);
   ui.windowFrame(drawFewer);
   EXPECT_EQ(test::drawnStandIns().placeholders, 0);
+}
+
+/// Frames as a host at rest draws them: one after `draw` changed, then only while the theme asks for the next.
+void framesUntilRest(HeadlessUi& ui, const std::function<void()>& draw) {
+  constexpr int kFramesAFullBandMayTake = 4;
+  ui.windowFrame(draw);
+  for (int frame = 0; frame < kFramesAFullBandMayTake && ui.integration.frameRequested; ++frame) {
+    ui.windowFrame(draw);
+  }
+  ASSERT_FALSE(ui.integration.frameRequested) << "at rest";
+}
+
+/// A screen of `lines` names of `perLine` distinct ideographs from `first` on.
+std::vector<std::string> screenOfNames(unsigned int first, int lines, unsigned int perLine) {
+  std::vector<std::string> screen;
+  for (int line = 0; line < lines; ++line) {
+    screen.push_back(ideographs(first + static_cast<unsigned int>(line) * perLine, perLine));
+  }
+  return screen;
+}
+
+/// Draws `screen` line by line from `x`, as a screen does: asked for, then drawn.
+void drawScreen(const std::vector<std::string>& screen, float x) {
+  ImFont* font = uiThemeFont(14.0f);
+  float y = 10.0f;
+  for (const std::string& line : screen) {
+    uiThemeRequestGlyphs(line);
+    ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImVec2(x, y), 0xFFFFFFFF, line.c_str());
+    y += font->FontSize * 1.5f;
+  }
+}
+
+TEST(ThemeTest, AScreenShownAgainAfterOthersFilledTheBandIsDrawnWholeAtRest) {
+  HeadlessUi ui(ImVec2(1180, 740), 1.0f, startHeight());
+  // Two screens, each well within what the band can hold, both together not.
+  const std::vector<std::string> first = screenOfNames(0x4E00, 16, 25);
+  const std::vector<std::string> second = screenOfNames(0x4E00 + 16 * 25, 16, 25);
+  const auto drawFirst = [&] { drawScreen(first, 10.0f); };
+  const auto expectFirstWhole = [&](const char* when) {
+    EXPECT_EQ(test::drawnStandIns().placeholders, 0) << when;
+    EXPECT_EQ(test::drawnStandIns().fallbacks, 0) << when;
+    for (const std::string& line : first) {
+      EXPECT_TRUE(test::findText(line)) << when << ": " << line;
+    }
+  };
+  framesUntilRest(ui, drawFirst);
+  expectFirstWhole("at first");
+  framesUntilRest(ui, [&] { drawScreen(second, 10.0f); });
+  // Both in sight for a frame, as halfway through a scroll from one to the other, then the first alone.
+  ui.windowFrame([&] {
+    drawScreen(second, 10.0f);
+    drawScreen(first, 600.0f);
+  });
+  framesUntilRest(ui, drawFirst);
+  expectFirstWhole("shown again, at rest");
+}
+
+/// Chinese, Hebrew and shaped Arabic letters, none in the base ranges.
+constexpr const char* kExtraScripts = "王小明דודכהן\uFEE3\uFEA4\uFEE4\uFEAA";
+
+/// Draws `kExtraScripts` at the top left of the window in the 14 size, as a screen does: asked for, then drawn.
+void drawExtraScripts() {
+  uiThemeRequestGlyphs(kExtraScripts);
+  ImFont* font = uiThemeFont(14.0f);
+  ImGui::GetWindowDrawList()->AddText(font, font->FontSize, ImGui::GetCursorScreenPos(), 0xFFFFFFFF, kExtraScripts);
+}
+
+constexpr int kLowTextureLimit = 1024;
+
+class ThemeSmallTextureTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ThemeSmallTextureTest, ExtraCharactersAreBlankAtFirstAndDrawnAtRest) {
+  const auto scale = static_cast<float>(GetParam());
+  HeadlessUi ui(ImVec2(1180 * scale, 740 * scale), scale, kLowTextureLimit);
+  ui.windowFrame(drawExtraScripts);
+  EXPECT_EQ(test::drawnStandIns().fallbacks, 0);
+  EXPECT_EQ(test::drawnStandIns().placeholders, static_cast<int>(codepointsOf(kExtraScripts).size()));
+  framesUntilRest(ui, drawExtraScripts);
+  EXPECT_EQ(test::drawnStandIns().fallbacks, 0);
+  EXPECT_TRUE(test::findText(kExtraScripts));
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  EXPECT_LE(atlas.TexWidth, kLowTextureLimit);
+  EXPECT_LE(atlas.TexHeight, kLowTextureLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ThemeSmallTextureTest, ::testing::Values(1, 4));
+
+TEST(ThemeTest, ExtraCharactersWithoutRoomForTheirGlyphsStayBlankAtTheirWidth) {
+  constexpr float kScale = 4.0f;
+  int atlasWithoutBand = 0;
+  {
+    HeadlessUi probe(ImVec2(1180 * kScale, 740 * kScale), kScale, kLowTextureLimit);
+    atlasWithoutBand = theme::state().band.top();
+  }
+  const auto width = [] {
+    ImFont* font = uiThemeFont(14.0f);
+    return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, kExtraScripts).x;
+  };
+  float blankWidth = 0.0f;
+  {
+    // A renderer whose largest texture holds the fonts and not a row more.
+    HeadlessUi ui(ImVec2(1180 * kScale, 740 * kScale), kScale, atlasWithoutBand);
+    ASSERT_EQ(ImGui::GetIO().Fonts->TexHeight, atlasWithoutBand);
+    framesUntilRest(ui, drawExtraScripts);
+    EXPECT_EQ(test::drawnStandIns().fallbacks, 0);
+    EXPECT_EQ(test::drawnStandIns().placeholders, static_cast<int>(codepointsOf(kExtraScripts).size()));
+    blankWidth = width();
+  }
+  // The width they take with their glyphs, where the band has room for them.
+  HeadlessUi roomy(ImVec2(1180 * kScale, 740 * kScale), kScale, kLowTextureLimit);
+  framesUntilRest(roomy, drawExtraScripts);
+  ASSERT_TRUE(test::findText(kExtraScripts));
+  EXPECT_FLOAT_EQ(blankWidth, width());
 }
 
 class ThemeScaleTest : public ::testing::TestWithParam<int> {};

@@ -96,36 +96,44 @@ bool GlyphBand::grow(int rows) {
   return true;
 }
 
-std::vector<GlyphBand::Key> GlyphBand::evict(const std::function<bool(Key)>& keep) {
+std::vector<GlyphBand::Key> GlyphBand::packAgain(const std::function<bool(Key)>& keep, const std::vector<Glyph>& more,
+                                                  PackOrder order, std::vector<Key>& unplaced) {
   std::vector<Key> evicted;
-  std::vector<Placed> kept;
+  std::vector<Packing> glyphs;
   for (const Placed& glyph : placed_) {
-    if (keep(glyph.key)) {
-      kept.push_back(glyph);
-    } else {
+    if (!keep(glyph.key)) {
       evicted.push_back(glyph.key);
+      continue;
     }
+    const std::size_t first = static_cast<std::size_t>(glyph.rect.y) * static_cast<std::size_t>(width_) +
+                              static_cast<std::size_t>(glyph.rect.x);
+    glyphs.push_back({{glyph.key, glyph.rect.width, glyph.rect.height, texels_.data() + first}, width_, true});
   }
-  // Tallest first, so that each shelf holds glyphs of about its own height.
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const Placed& a, const Placed& b) { return taller(a.rect.height, b.rect.height); });
+  for (const Glyph& glyph : more) {
+    glyphs.push_back({glyph, glyph.width, false});
+  }
+  // Tallest first, so that each shelf holds glyphs of about its own height. As one, they are packed as a band
+  // filled afresh with them holds them: glyphs that once fitted together fit again, whichever of them it still held.
+  std::stable_sort(glyphs.begin(), glyphs.end(), [order](const Packing& a, const Packing& b) {
+    if (order == PackOrder::HeldFirst && a.held != b.held) {
+      return a.held;
+    }
+    return taller(a.glyph.height, b.glyph.height);
+  });
   std::vector<unsigned char> packed;
   packed.reserve(texels_.capacity());
   packed.assign(texels_.begin(), texels_.begin() + static_cast<std::ptrdiff_t>(width_) * top_);
   packed.resize(texels_.size(), 0);
   shelf_ = {};
   placed_.clear();
-  for (const Placed& glyph : kept) {
-    // Packed in another order, shelves may take more rows than before; what no longer fits goes too.
-    const std::optional<TexelRect> spot = spotFor(glyph.rect.width, glyph.rect.height);
+  for (const Packing& packing : glyphs) {
+    const Glyph& glyph = packing.glyph;
+    const std::optional<TexelRect> spot = spotFor(glyph.width, glyph.height);
     if (!spot) {
-      evicted.push_back(glyph.key);
+      (packing.held ? evicted : unplaced).push_back(glyph.key);
       continue;
     }
-    copyInto(packed, *spot,
-             texels_.data() + static_cast<std::size_t>(glyph.rect.y) * static_cast<std::size_t>(width_) +
-                 static_cast<std::size_t>(glyph.rect.x),
-             width_);
+    copyInto(packed, *spot, glyph.coverage, packing.stride);
     placed_.push_back({glyph.key, *spot});
   }
   texels_ = std::move(packed);
@@ -133,21 +141,27 @@ std::vector<GlyphBand::Key> GlyphBand::evict(const std::function<bool(Key)>& kee
   return evicted;
 }
 
-int GlyphBand::rowsToPack(const std::function<bool(Key)>& keep, std::vector<Glyph> more) const {
-  std::vector<Placed> kept;
-  std::copy_if(placed_.begin(), placed_.end(), std::back_inserter(kept),
-               [&](const Placed& glyph) { return keep(glyph.key); });
-  // In the order `evict` and `fill` place them.
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const Placed& a, const Placed& b) { return taller(a.rect.height, b.rect.height); });
-  std::stable_sort(more.begin(), more.end(), [](const Glyph& a, const Glyph& b) { return taller(a.height, b.height); });
-  Shelf shelf;
-  constexpr int kUnbounded = std::numeric_limits<int>::max() / 2;
-  for (const Placed& glyph : kept) {
-    nextSpot(shelf, glyph.rect.width, glyph.rect.height, width_, kUnbounded);
+std::vector<GlyphBand::Key> GlyphBand::evict(const std::function<bool(Key)>& keep) {
+  std::vector<Key> none;
+  return packAgain(keep, {}, PackOrder::HeldFirst, none);
+}
+
+int GlyphBand::rowsToPack(const std::function<bool(Key)>& keep, const std::vector<Glyph>& more) const {
+  // In the order `packAgain` places them.
+  std::vector<std::pair<int, int>> sizes;
+  for (const Placed& glyph : placed_) {
+    if (keep(glyph.key)) {
+      sizes.emplace_back(glyph.rect.width, glyph.rect.height);
+    }
   }
   for (const Glyph& glyph : more) {
-    nextSpot(shelf, glyph.width, glyph.height, width_, kUnbounded);
+    sizes.emplace_back(glyph.width, glyph.height);
+  }
+  std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return taller(a.second, b.second); });
+  Shelf shelf;
+  constexpr int kUnbounded = std::numeric_limits<int>::max() / 2;
+  for (const auto& [width, height] : sizes) {
+    nextSpot(shelf, width, height, width_, kUnbounded);
   }
   return shelf.y + shelf.height;
 }
@@ -167,7 +181,8 @@ GlyphBand::Filled GlyphBand::fill(std::vector<Glyph> glyphs, const std::function
   if (left.empty()) {
     return filled;
   }
-  // 2. Room for all that is in use and all that is asked for, grown if the band is too small, packed once.
+  // 2. Room for all that is in use and all that is asked for, grown if the band is too small, packed once with
+  // the rest.
   std::unordered_set<Key> asked;
   for (const Glyph& glyph : glyphs) {
     asked.insert(glyph.key);
@@ -178,14 +193,13 @@ GlyphBand::Filled GlyphBand::fill(std::vector<Glyph> glyphs, const std::function
     filled.grew = grow(needed + needed * kSparePercent / 100);
   }
   filled.repacked = true;
-  filled.evicted = evict(keep);
+  // When not all fit even so, the glyphs on screen keep their room and the new ones get what is left, so that no
+  // character in sight turns blank.
+  const PackOrder order = needed <= rows_ ? PackOrder::AsOne : PackOrder::HeldFirst;
+  std::vector<Key> unplaced;
+  filled.evicted = packAgain(keep, left, order, unplaced);
   std::copy_if(filled.evicted.begin(), filled.evicted.end(), std::back_inserter(filled.lost), keep);
-  // 3. The rest, into the room made.
-  for (const Glyph& glyph : left) {
-    if (!place(glyph.key, glyph.width, glyph.height, glyph.coverage)) {
-      filled.lost.push_back(glyph.key);
-    }
-  }
+  filled.lost.insert(filled.lost.end(), unplaced.begin(), unplaced.end());
   return filled;
 }
 

@@ -66,7 +66,8 @@ public:
   std::optional<TexelRect> place(Key key, int width, int height, const unsigned char* coverage);
   /// Places `glyphs`, tallest first. When the free room does not hold them all, the band grows to what they and the
   /// glyphs `inUse` names take packed together, with room to spare (never over its limit), and is packed again once
-  /// with only those; the others are let go.
+  /// with only those, as a fresh band would hold them (those it holds first when not all fit); the others are let
+  /// go.
   Filled fill(std::vector<Glyph> glyphs, const std::function<bool(Key)>& inUse);
   /// The glyph whose rectangle (its right and bottom edges included) holds texel `x`, `y`; none elsewhere.
   std::optional<Key> keyAt(int x, int y) const;
@@ -91,8 +92,22 @@ private:
   /// wide and `rows` tall, moving the shelf past it; none when it does not fit.
   static std::optional<std::pair<int, int>> nextSpot(Shelf& shelf, int width, int height, int bandWidth, int rows);
   std::optional<TexelRect> spotFor(int width, int height);
-  /// The rows that the glyphs `keep` names and then `more` take when packed again from the first row.
-  int rowsToPack(const std::function<bool(Key)>& keep, std::vector<Glyph> more) const;
+  /// A glyph to pack again, its coverage rows `stride` bytes apart; `held` when the band holds it already.
+  struct Packing {
+    Glyph glyph;
+    int stride = 0;
+    bool held = false;
+  };
+
+  /// How glyphs packed again are ordered: all as one, or those the band holds before the new ones.
+  enum class PackOrder { AsOne, HeldFirst };
+
+  /// The rows that the glyphs `keep` names and `more` take when packed again as one from the first row.
+  int rowsToPack(const std::function<bool(Key)>& keep, const std::vector<Glyph>& more) const;
+  /// Packs the glyphs that `keep` names and `more` again from the band's first row in `order`, texels and all, and
+  /// lets the others go; returns the keys let go, and puts those of `more` that found no room into `unplaced`.
+  std::vector<Key> packAgain(const std::function<bool(Key)>& keep, const std::vector<Glyph>& more, PackOrder order,
+                             std::vector<Key>& unplaced);
   void copyInto(std::vector<unsigned char>& to, const TexelRect& rect, const unsigned char* from, int stride);
   void noteChanged(int first, int end);
 

@@ -43,7 +43,7 @@ constexpr float kWindowRounding = 0.0f;
 constexpr float kScaleTolerance = 0.01f;
 
 /// Runs before each frame, the one moment the atlas may change: a new scale rebuilds it, the glyphs the last frame
-/// needed are added to it.
+/// needed are added to it. The characters typed for the frame are in the host's input already.
 void prepareFonts() {
   theme::ThemeState& s = theme::state();
   theme::ageVisualTexts();
@@ -55,6 +55,7 @@ void prepareFonts() {
   } else {
     theme::drawWantedGlyphs();
   }
+  theme::requestEnteredCharacters();
 }
 
 ImVec4 toFloat(ImU32 colour) { return ImGui::ColorConvertU32ToFloat4(colour); }

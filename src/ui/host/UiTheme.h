@@ -36,7 +36,8 @@ ImFont* uiThemeFont(float size);
 /// Makes the characters of `text` (UTF-8) known to every font before it is drawn: one seen for the first time is
 /// drawn blank at its width, and each gets its glyph in a size from the frame after one drew it there. Cheap for
 /// text whose characters are already known, so screens call it for every outside text they draw, each frame they
-/// draw it. A widget that shows text only from the next frame on (typed text) names its font in `drawnIn`.
+/// draw it. Characters typed or pasted into a text field need no call: the theme makes them known before the
+/// field draws them. A widget that shows text only from the next frame on names its font in `drawnIn`.
 void uiThemeRequestGlyphs(std::string_view text, const ImFont* drawnIn = nullptr);
 /// `text` (UTF-8) as it is drawn: each invalid sequence one U+FFFD, right-to-left runs in visual order with Arabic
 /// letters joined and directional controls left out, its glyphs asked for. Stored text stays as it is; the view

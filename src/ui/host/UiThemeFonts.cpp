@@ -27,8 +27,6 @@ constexpr float kOversampleBelowScale = 2.0f;
 struct AtlasPlan {
   std::span<const float> sizes;
   int oversample;
-  /// Whether the fonts take the characters beyond the base ranges.
-  bool extraGlyphs;
 };
 
 std::vector<unsigned char> readFontFile(const std::string& path) {
@@ -73,10 +71,7 @@ bool buildAtlas(theme::ThemeState& s, ImFontAtlas& atlas, const AtlasPlan& plan)
     return false;
   }
   s.band = GlyphBand{};
-  s.bandEnabled = false;
-  if (plan.extraGlyphs) {
-    theme::addGlyphBand();
-  }
+  theme::addGlyphBand();
   const int limit = s.integration ? s.integration->maxTextureSize : 0;
   return limit <= 0 || (atlas.TexWidth <= limit && atlas.TexHeight <= limit);
 }
@@ -104,8 +99,10 @@ void buildFonts() {
   const int oversample = s.scale < kOversampleBelowScale ? 2 : 1;
   // Smaller atlases, step by step, rather than one that the renderer cannot hold (which draws everything black).
   const AtlasPlan plans[] = {
-      {kFontSizes, oversample, true},    {kFontSizes, 1, true},       {kFewerFontSizes, 1, true},
-      {kFewerFontSizes, 1, false},       {kOneFontSize, 1, false},
+      {kFontSizes, oversample},
+      {kFontSizes, 1},
+      {kFewerFontSizes, 1},
+      {kOneFontSize, 1},
   };
   for (const AtlasPlan& plan : plans) {
     if (buildAtlas(s, atlas, plan)) {

@@ -180,12 +180,12 @@ void addGlyphBand() {
   s.glyphs.drawn.clear();
   s.glyphs.unplaced.clear();
   s.glyphs.heldWhenFull.clear();
-  if (!s.bandEnabled) {
-    return;
+  if (s.bandEnabled) {
+    resizePixels(atlas, top + rows);
+    s.band.reset(atlas.TexPixelsAlpha8, atlas.TexWidth, top, rows, maxRows);
+    s.band.takeChangedRows();
   }
-  resizePixels(atlas, top + rows);
-  s.band.reset(atlas.TexPixelsAlpha8, atlas.TexWidth, top, rows, maxRows);
-  s.band.takeChangedRows();
+  // Placeholders take no texels: without room for a glyph its character is still blank at its width, never "?".
   for (std::size_t font = 0; font < s.fonts.size(); ++font) {
     for (const auto& [codepoint, face] : s.glyphs.faces) {
       putPlaceholder(s, {static_cast<int>(font), codepoint});
@@ -195,9 +195,6 @@ void addGlyphBand() {
 
 void addExtraCharacter(ImWchar codepoint) {
   ThemeState& s = state();
-  if (!s.bandEnabled) {
-    return;
-  }
   for (std::size_t font = 0; font < s.fonts.size(); ++font) {
     putPlaceholder(s, {static_cast<int>(font), codepoint});
   }
@@ -210,12 +207,8 @@ void wantGlyphIn(FontCharacter character) {
   }
   const ImFont& font = *s.fonts[static_cast<std::size_t>(character.font)];
   const ImFontGlyph* entry = font.FindGlyphNoFallback(character.codepoint);
-  if (!entry || !isPlaceholder(*entry)) {
-    return;
-  }
-  s.glyphs.wanted.push_back(character);
-  if (s.integration && s.glyphs.unplaced.count(keyOf(character)) == 0) {
-    s.integration->frameRequested = true;
+  if (entry && isPlaceholder(*entry)) {
+    s.glyphs.wanted.push_back(character);
   }
 }
 
@@ -234,7 +227,6 @@ void noteDrawnGlyphs() {
   const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   GlyphSources& glyphs = s.glyphs;
   glyphs.drawn.clear();
-  bool newGlyphs = false;
   for (int n = 0; n < data->CmdListsCount; ++n) {
     const ImDrawList& list = *data->CmdLists[n];
     for (const ImDrawCmd& command : list.CmdBuffer) {
@@ -246,7 +238,6 @@ void noteDrawnGlyphs() {
         const ImVec2 uv = list.VtxBuffer[static_cast<int>(command.VtxOffset + list.IdxBuffer[static_cast<int>(i)])].uv;
         if (const std::optional<FontCharacter> character = placeholderAt(uv)) {
           glyphs.wanted.push_back(*character);
-          newGlyphs = newGlyphs || glyphs.unplaced.count(keyOf(*character)) == 0;
           continue;
         }
         // A corner of a glyph lands on whole texels; a glyph cut by a clip rectangle has its corners inside it.
@@ -261,8 +252,9 @@ void noteDrawnGlyphs() {
       }
     }
   }
-  // The next frame draws them, and must come at once.
-  if (newGlyphs && s.integration) {
+  // The next frame draws them, and must come at once; so it must when glyphs the band had no room for can have it
+  // now, or a window at rest would keep them blank.
+  if (s.integration && !glyphs.wanted.empty() && worthTrying(glyphs)) {
     s.integration->frameRequested = true;
   }
 }

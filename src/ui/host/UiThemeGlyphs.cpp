@@ -73,34 +73,36 @@ void resetGlyphs() {
   builder.BuildRanges(&s.baseRanges);
 }
 
+void requestCharacter(char32_t character) {
+  ThemeState& s = state();
+  GlyphSources& glyphs = s.glyphs;
+  if (character == 0 || character >= glyphs.known.size() || glyphs.known.test(character)) {
+    return;
+  }
+  // Looked for once: a character that no installed font draws is not looked for again. One that is found is drawn
+  // blank at its width in this frame already, rather than as the fallback glyph.
+  const auto codepoint = static_cast<ImWchar>(character);
+  glyphs.known.set(codepoint);
+  const std::optional<int> face = faceHasGlyph(s.primary, codepoint) ? kPrimaryFace : fallbackFor(glyphs, codepoint);
+  if (face) {
+    glyphs.faces.emplace(codepoint, *face);
+    addExtraCharacter(codepoint);
+  }
+}
+
 } // namespace theme
 
 void uiThemeRequestGlyphs(std::string_view text, const ImFont* drawnIn) {
   if (onlyAscii(text)) {
     return;
   }
-  theme::ThemeState& s = theme::state();
-  theme::GlyphSources& glyphs = s.glyphs;
   const int font = theme::fontIndex(drawnIn);
   for (std::size_t at = 0; at < text.size();) {
-    const char32_t decoded = decodeCharacter(text, at);
-    if (decoded == 0 || decoded >= glyphs.known.size()) {
-      continue;
+    const char32_t character = decodeCharacter(text, at);
+    theme::requestCharacter(character);
+    if (font != theme::kNoFont && character <= IM_UNICODE_CODEPOINT_MAX) {
+      theme::wantGlyphIn({font, static_cast<ImWchar>(character)});
     }
-    const auto codepoint = static_cast<ImWchar>(decoded);
-    if (!glyphs.known.test(codepoint)) {
-      // Looked for once: a character that no installed font draws is not looked for again. One that is found is
-      // drawn blank at its width in this frame already, rather than as the fallback glyph.
-      glyphs.known.set(codepoint);
-      const std::optional<int> face = faceHasGlyph(s.primary, codepoint) ? theme::kPrimaryFace
-                                                                          : fallbackFor(glyphs, codepoint);
-      if (face) {
-        glyphs.faces.emplace(codepoint, *face);
-        theme::addExtraCharacter(codepoint);
-      }
-    }
-    // Only typed text names its font: it shows the character from the next frame on, which must have the glyph.
-    theme::wantGlyphIn({font, codepoint});
   }
 }
 

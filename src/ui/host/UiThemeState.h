@@ -38,8 +38,8 @@ struct GlyphSources {
   /// The face of each character found (`kPrimaryFace` or an index of the fallbacks).
   std::unordered_map<ImWchar, int> faces;
   std::vector<FallbackFace> fallbacks;
-  /// The glyphs to draw into the band before the next frame: placeholders the last frame drew, and characters of
-  /// typed text, which shows them only from the next frame on.
+  /// The glyphs to draw into the band before the next frame: placeholders the last frame drew, and characters that
+  /// a widget shows only from the next frame on.
   std::vector<FontCharacter> wanted;
   /// The band's glyphs (by key) that the last frame drew: in use, whatever asked for them.
   std::unordered_set<std::uint32_t> drawn;
@@ -74,11 +74,13 @@ struct ThemeState {
   int oversample = 1;
   GlyphSources glyphs;
   GlyphBand band;
-  /// Whether the fonts take glyphs beyond the base ranges at all (not when the atlas had to shrink).
+  /// Whether the atlas has rows for glyphs beyond the base ranges (not when the renderer's limit leaves none).
   bool bandEnabled = false;
   /// The base ranges handed to the atlas; they must live until it is built again.
   ImVector<ImWchar> baseRanges;
   VisualTexts visualTexts;
+  /// The host's clipboard reader, which the theme's own reader calls.
+  const char* (*readClipboard)(void* userData) = nullptr;
 };
 
 ThemeState& state();
@@ -91,8 +93,14 @@ void buildFonts();
 
 /// Forgets every character asked for beyond the base ranges (a new host starts from the base ranges).
 void resetGlyphs();
-/// Gives the atlas fresh from `buildFonts` its glyph band, and every character found so far a placeholder in
-/// every size.
+/// Makes `character` known to every font: looked for in the installed fonts the first time, and given a
+/// placeholder in every size when one of them draws it.
+void requestCharacter(char32_t character);
+/// Makes known, before the widgets run, the characters typed for this frame; and hooks the clipboard so that
+/// pasted text is made known before a field inserts it.
+void requestEnteredCharacters();
+/// Gives the atlas fresh from `buildFonts` its glyph band where the renderer's limit leaves rows for one, and every
+/// character found so far a placeholder in every size.
 void addGlyphBand();
 /// Gives a character just found a placeholder in every size, so that the frame that found it draws it blank at
 /// its width.
