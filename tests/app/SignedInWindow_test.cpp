@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -370,6 +371,15 @@ protected:
     addProject("محمد", 1);
     SignedInWindowTest::SetUp();
   }
+
+  /// Shows the page, clicks into the search field and frames until it takes text.
+  void focusSearch(X11Client& x) {
+    const unsigned long window = showLines(x, {"Search"});
+    ASSERT_NE(window, 0u);
+    const ImVec2 field = test::findText("Search")->GetCenter();
+    x.click(window, static_cast<int>(field.x), static_cast<int>(field.y));
+    ASSERT_TRUE(framesUntil([&] { return ImGui::GetIO().WantTextInput; }));
+  }
 };
 
 TEST_F(ScriptsWindowTest, RightToLeftNamesReadInVisualOrderWithArabicLettersJoined) {
@@ -426,14 +436,28 @@ TEST_P(ScriptsScaleWindowTest, ThaiRowIsDrawnAsTallAsALatinRow) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScriptsScaleWindowTest, ::testing::Values(1, 2));
 
+TEST_F(ScriptsWindowTest, CharactersTypedOnTheKeyboardAreNeverDrawnAsTheFallbackGlyph) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  ASSERT_NO_FATAL_FAILURE(focusSearch(x));
+
+  // A field that shows text (an empty one shows its hint in the frame that fills it), then Chinese, Arabic and
+  // Hebrew letters that nothing on the page has drawn yet, all read by the next frame.
+  x.typeText("a");
+  ASSERT_TRUE(framesUntil([] { return test::findText("a").has_value(); }));
+  for (const char32_t character : std::u32string(U"龍قצ")) x.typeCharacter(character);
+  int fallbacks = 0;
+  ASSERT_TRUE(framesUntil([&] {
+    fallbacks += test::drawnStandIns().fallbacks;
+    return test::findTextContaining("龍") && test::findTextContaining("ق") && test::findTextContaining("צ");
+  })) << app->searchText;
+  EXPECT_EQ(fallbacks, 0) << "frames drew \"?\" for a character typed";
+}
+
 TEST_F(ScriptsWindowTest, CyrillicTypedIntoTheSearchIsDrawnWithItsLetters) {
   X11Client x(xvfb.display());
   ASSERT_TRUE(x.connected());
-  const unsigned long window = showLines(x, {"Search"});
-  ASSERT_NE(window, 0u);
-  const ImVec2 field = test::findText("Search")->GetCenter();
-  x.click(window, static_cast<int>(field.x), static_cast<int>(field.y));
-  ASSERT_TRUE(framesUntil([&] { return ImGui::GetIO().WantTextInput; }));
+  ASSERT_NO_FATAL_FAILURE(focusSearch(x));
 
   // Characters reach Dear ImGui as the window's own character events would bring them.
   ImGui::GetIO().AddInputCharactersUTF8("мой жук");

@@ -7,6 +7,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -432,6 +433,30 @@ void X11Client::clickAt(unsigned long window, int x, int y) {
 void X11Client::setLeftButton(bool pressed) {
   Display* display = asDisplay(display_);
   XTestFakeButtonEvent(display, Button1, pressed ? True : False, CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(kInputPause);
+}
+
+void X11Client::typeCharacter(char32_t character) {
+  Display* display = asDisplay(display_);
+  int first = 0;
+  int last = 0;
+  XDisplayKeycodes(display, &first, &last);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &perCode);
+  int free = -1;
+  for (int code = last; code >= first && free < 0; --code) {
+    const KeySym* syms = map + (code - first) * perCode;
+    if (std::all_of(syms, syms + perCode, [](KeySym sym) { return sym == NoSymbol; })) free = code;
+  }
+  XFree(map);
+  if (free < 0) return;
+  // Unicode keysyms are the code point with 0x01000000 set.
+  KeySym keysym = 0x01000000 | static_cast<KeySym>(character);
+  XChangeKeyboardMapping(display, free, 1, &keysym, 1);
+  XSync(display, False);
+  XTestFakeKeyEvent(display, static_cast<unsigned>(free), True, CurrentTime);
+  XTestFakeKeyEvent(display, static_cast<unsigned>(free), False, CurrentTime);
   XFlush(display);
   std::this_thread::sleep_for(kInputPause);
 }

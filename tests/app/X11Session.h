@@ -130,6 +130,8 @@ public:
   void setLeftButton(bool pressed);
   /// Types `text` (printable ASCII) key by key, with Shift where a character needs it.
   void typeText(const std::string& text);
+  /// Types one character of any script with a key that the keyboard map gets for it (a free key code).
+  void typeCharacter(char32_t character);
 
 private:
   void* display_ = nullptr;
