@@ -661,8 +661,6 @@ void reportScreen(int scale, bool screenSized) {
               static_cast<long long>(kRestWatch.count()), verdict(share <= kRestShareAim));
 }
 
-void reportScripts();
-
 void reportRest(const char* list) {
   const std::vector<std::string> lines = runChild("--rest", 1, list);
   double share = 0.0;
@@ -674,34 +672,6 @@ void reportRest(const char* list) {
   std::printf("  %-12s %6.3f %% of a core, %3d frames   aim <= %.1f %%   %s\n", list, share * 100.0, frames,
               kRestShareAim * 100.0, verdict(share <= kRestShareAim));
 }
-
-} // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--window") {
-    return runWindow(std::stoi(argv[2]), std::string(argv[3]) == "cjk", argv[4]);
-  }
-  if (argc == 5 && std::string(argv[1]) == "--session") {
-    return runSession(std::stoi(argv[2]), std::string(argv[3]) == "cjk", argv[4]);
-  }
-  if (argc == 5 && std::string(argv[1]) == "--screen") {
-    return runScreen(std::stoi(argv[2]), std::string(argv[3]) == "screen", argv[4]);
-  }
-  if (argc == 5 && std::string(argv[1]) == "--rest") {
-    return runRest(argv[3], argv[4]);
-  }
-  // "--at-rest" measures only the window left at rest.
-  const bool onlyAtRest = argc == 2 && std::string(argv[1]) == "--at-rest";
-  if (!onlyAtRest) reportScripts();
-  std::printf("the signed-in window left at rest for %lld s at scale 1, under Xvfb\n",
-              static_cast<long long>(kLongRestWatch.count()));
-  for (const char* list : kRestLists) {
-    reportRest(list);
-  }
-  return 0;
-}
-
-namespace {
 
 void reportScripts() {
   std::printf("the signed-in window with ten projects, under Xvfb\n");
@@ -748,3 +718,28 @@ void reportScripts() {
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--window") {
+    return runWindow(std::stoi(argv[2]), std::string(argv[3]) == "cjk", argv[4]);
+  }
+  if (argc == 5 && std::string(argv[1]) == "--session") {
+    return runSession(std::stoi(argv[2]), std::string(argv[3]) == "cjk", argv[4]);
+  }
+  if (argc == 5 && std::string(argv[1]) == "--screen") {
+    return runScreen(std::stoi(argv[2]), std::string(argv[3]) == "screen", argv[4]);
+  }
+  if (argc == 5 && std::string(argv[1]) == "--rest") {
+    return runRest(argv[3], argv[4]);
+  }
+  // "--at-rest" measures only the window left at rest.
+  const bool onlyAtRest = argc == 2 && std::string(argv[1]) == "--at-rest";
+  if (!onlyAtRest) reportScripts();
+  std::printf("the signed-in window left at rest for %lld s at scale 1, under Xvfb\n",
+              static_cast<long long>(kLongRestWatch.count()));
+  for (const char* list : kRestLists) {
+    reportRest(list);
+  }
+  return 0;
+}
+
