@@ -39,6 +39,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -216,10 +217,8 @@ public:
   std::pair<double, int> rest(std::chrono::seconds watch) {
     bool resting = false;
     const std::function<bool()> poll = host.outsideStateChanged;
-    host.outsideStateChanged = [&resting, poll] {
-      resting = true;
-      return poll();
-    };
+    // The first look also ends that rest, so that the watch begins with the window's next one.
+    host.outsideStateChanged = [&resting, poll] { return poll() || !std::exchange(resting, true); };
     while (!resting) {
       frameOnWindowsTerms();
     }
