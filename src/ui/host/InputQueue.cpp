@@ -17,11 +17,14 @@ constexpr int kEditingKeys[] = {
     GLFW_KEY_DELETE,   GLFW_KEY_BACKSPACE, GLFW_KEY_ENTER, GLFW_KEY_ESCAPE, GLFW_KEY_KP_ENTER,
 };
 
-bool validKey(int key, const ImGuiIO& io) { return key >= 0 && static_cast<std::size_t>(key) < std::size(io.KeysDown); }
+bool validKey(int key, const ImGuiIO& io) {
+  return key >= 0 && static_cast<std::size_t>(key) < std::size(io.KeysDown);
+}
 
 /// A key press that edits text or runs a shortcut (anything with Control or Super held).
 bool editsText(int key, const ImGuiIO& io) {
-  return io.KeyCtrl || io.KeySuper || std::find(std::begin(kEditingKeys), std::end(kEditingKeys), key) != std::end(kEditingKeys);
+  return io.KeyCtrl || io.KeySuper ||
+         std::find(std::begin(kEditingKeys), std::end(kEditingKeys), key) != std::end(kEditingKeys);
 }
 
 /// Modifiers as the keys stand, which the window system's own modifier flags (taken before the event) are not.

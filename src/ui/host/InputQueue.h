@@ -26,8 +26,9 @@ struct InputEvent {
 /// Hands input to Dear ImGui as it happened rather than as it stands when the frame runs. A slow frame lets a
 /// press, its release and the next move pile up; read together, the click would land where the pointer went
 /// next, or not at all. So each frame takes events only up to the first one that would blur an earlier one of
-/// the same frame: at most one button change, moves and text after it wait, a move after a turn of the wheel waits,
-/// a key pressed and released in one frame is seen pressed first. The rest waits for the next frame, which the host asks for at once.
+/// the same frame: at most one button change, moves and text after it wait, a move after a turn of the wheel
+/// waits, a key pressed and released in one frame is seen pressed first. The rest waits for the next frame, which
+/// the host asks for at once.
 class InputQueue {
 public:
   void push(const InputEvent& event) { events_.push_back(event); }
