@@ -211,14 +211,15 @@ public:
   }
 
   /// The host's own loop for `watch`, as the program runs it: the window sleeps until something asks for a frame.
-  /// Counted from the window's first rest (the first look at the outside state) on: the share of a core the UI
-  /// thread used meanwhile, and the frames built (apart from the one that ends it). The launcher's other threads
-  /// are blocked at rest, and the identity provider's, which share this process, are no part of the launcher.
+  /// Counted from the window's second rest on: the share of a core the UI thread used meanwhile, and the frames
+  /// built (apart from the one that ends it). The launcher's other threads are blocked at rest, and the identity
+  /// provider's, which share this process, are no part of the launcher.
   std::pair<double, int> rest(std::chrono::seconds watch) {
     bool resting = false;
-    const std::function<bool()> poll = host.outsideStateChanged;
-    // The first look also ends that rest, so that the watch begins with the window's next one.
-    host.outsideStateChanged = [&resting, poll] { return poll() || !std::exchange(resting, true); };
+    // The first rest is ended at once, so that the watch begins with the window's next one.
+    host.onRest = [this, &resting] {
+      if (!std::exchange(resting, true)) app->windowWake.request();
+    };
     while (!resting) {
       frameOnWindowsTerms();
     }
@@ -239,7 +240,7 @@ public:
     const double seconds = std::chrono::duration<double>(frameStart_ - start).count();
     const double share = (frameStartCpu_ - cpuBefore) / seconds;
     timer.join();
-    host.outsideStateChanged = poll;
+    host.onRest = nullptr;
     return {share, frames - 1};
   }
 

@@ -16,7 +16,6 @@ bool projectFolderExists(const std::string& projectPath) {
 
 void LauncherApp::connectWindow(UiHost& host) {
   host.connectWake(windowWake);
-  host.outsideStateChanged = [this] { return outsideStateChanged(); };
 }
 
 bool LauncherApp::outsideStateChanged() {

@@ -206,11 +206,9 @@ TEST_F(UiHostInputTest, APressDragReleaseReadInOneBatchDragsBeforeItReleases) {
   EXPECT_EQ(pressed->at.y, 100.0f);
 }
 
-/// The window rests without a time-out: a frame follows a worker's request, or a change that the poll found, and
-/// nothing else.
+/// The window rests without a time-out: a frame follows a worker's request, and nothing else.
 class UiHostRestTest : public UiHostTest {
 protected:
-  std::atomic<int> polls{0};
   /// Connected to the host until its shutdown in the tear-down.
   WindowWake wake;
 };
@@ -230,10 +228,7 @@ TEST_F(UiHostRestTest, AWorkersRequestEndsTheRest) {
   std::atomic<bool> resting{false};
   std::atomic<bool> published{false};
   std::atomic<bool> shown{false};
-  host.outsideStateChanged = [&] {
-    resting.store(true);
-    return false;
-  };
+  host.onRest = [&] { resting.store(true); };
 
   bool shownInTime = true;
   std::thread worker([&] {
@@ -248,14 +243,6 @@ TEST_F(UiHostRestTest, AWorkersRequestEndsTheRest) {
   worker.join();
   EXPECT_TRUE(resting.load());
   EXPECT_TRUE(shownInTime);
-}
-
-TEST_F(UiHostRestTest, OnlyAChangeFoundByThePollEndsTheRest) {
-  // The first two polls find nothing new, the third a change.
-  host.outsideStateChanged = [&] { return ++polls == 3; };
-  int pollsBeforeTheFrame = 0;
-  ASSERT_TRUE(framesUntil([&] { pollsBeforeTheFrame = polls.load(); }, [&] { return pollsBeforeTheFrame > 0; }));
-  EXPECT_EQ(pollsBeforeTheFrame, 3);
 }
 
 } // namespace

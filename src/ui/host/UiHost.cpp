@@ -2,6 +2,7 @@
 
 #include "ui/host/DrawDataSnapshot.h"
 #include "ui/host/FrameCanvas.h"
+#include "ui/host/FramePacer.h"
 #include "ui/host/InputQueue.h"
 #include "ui/host/WindowWake.h"
 #include "ui/host/X11ErrorReporting.h"
@@ -23,17 +24,6 @@
 namespace zarn {
 namespace {
 
-/// Frame interval while the user interacts; vsync cannot be relied on for pacing (it does nothing under a
-/// virtual display).
-constexpr double kInputFrameSeconds = 1.0 / 60.0;
-/// Frame interval while only an animation moves (a spinner, the start-up fade): enough for them to read as
-/// motion; every frame beyond that costs a software renderer as much as one that shows something new.
-constexpr double kAnimationFrameSeconds = 1.0 / 20.0;
-/// How often a resting window asks whether something it shows changed where no event tells.
-constexpr double kOutsidePollSeconds = 1.0;
-/// How long after the last input event frames stay at the active rate: hover and press states settle over a
-/// few frames after the mouse stops.
-constexpr double kInputSettleSeconds = 0.5;
 constexpr const char* kGlslVersion = "#version 130";
 
 /// Fonts tried when the launcher found none of its own, best first.
@@ -103,17 +93,7 @@ struct UiHost::State {
   bool singleChannelTextures = false;
   bool glfwBackendReady = false;
   bool glBackendReady = false;
-  double lastFrameTime = 0.0;
-  double activeUntil = 0.0;
-  double lastOutsidePoll = 0.0;
-  bool animating = false;
-  /// The last frame asked for the next one at once.
-  bool frameRequested = false;
-  /// The last frame differed from the one before: what changed while it was built (a picker's answer, a page
-  /// chosen) shows only in the next one.
-  bool frameChanged = false;
-  /// Set by every window event; the rest ends when one came.
-  bool eventArrived = false;
+  FramePacer pacer{0.0};
   /// The frame being built took input.
   bool frameTookInput = false;
   InputQueue input;
@@ -126,10 +106,7 @@ struct UiHost::State {
   std::unique_ptr<FrameCanvas> canvas;
   std::vector<GLuint> textures;
 
-  void noteInput() {
-    activeUntil = glfwGetTime() + kInputSettleSeconds;
-    eventArrived = true;
-  }
+  void noteInput() { pacer.noteInput(glfwGetTime()); }
 
   void queueInput(const InputEvent& event) {
     input.push(event);
@@ -169,8 +146,9 @@ struct UiHost::State {
     });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
       of(w).forceRedraw = true;
-      of(w).eventArrived = true;
+      of(w).pacer.requestFrame();
     });
+    glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { of(w).pacer.requestFrame(); });
     glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) {
       of(w).forceRedraw = true;
       of(w).noteInput();
@@ -296,50 +274,29 @@ struct UiHost::State {
     integration.releaseTexture = [this](ImTextureID id) { releaseTexture(id); };
   }
 
-  /// Sleeps until the next frame is due: one frame interval while the user interacts or something animates,
-  /// otherwise until something happens.
-  void waitForNextFrame(const std::function<bool()>& outsideStateChanged) {
-    const double now = glfwGetTime();
-    // A minimised window shows nothing, so nothing moves there either.
-    const bool visible = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_FALSE;
-    if (visible && frameRequested) {
-      glfwPollEvents();
-      return;
-    }
-    // A changed frame asks for one more at the input's pace; an animation keeps its own slower pace.
-    const bool interacting = now < activeUntil || (frameChanged && !animating);
-    if (visible && (animating || interacting)) {
-      const double due = lastFrameTime + (interacting ? kInputFrameSeconds : kAnimationFrameSeconds);
-      if (due > now) {
-        glfwWaitEventsTimeout(due - now);
-      } else {
-        glfwPollEvents();
-      }
-      return;
-    }
-    rest(outsideStateChanged);
-  }
-
-  /// Sleeps without a time-out until a window event, a worker's request or a change that only a poll can see.
-  void rest(const std::function<bool()>& outsideStateChanged) {
-    for (;;) {
-      eventArrived = false;
-      if ((wake && wake->takeRequest()) || glfwWindowShouldClose(window)) return;
-      if (!outsideStateChanged) {
+  /// The window system as the pacer sees it.
+  class Events final : public FrameEvents {
+  public:
+    Events(State& state, const std::function<void()>& onRest) : s_(state), onRest_(onRest) {}
+    double now() override { return glfwGetTime(); }
+    void poll() override { glfwPollEvents(); }
+    void wait(std::optional<double> deadline) override {
+      if (!deadline) {
+        if (onRest_) onRest_();
         glfwWaitEvents();
       } else {
-        const double pollDue = lastOutsidePoll + kOutsidePollSeconds;
-        glfwWaitEventsTimeout(std::max(0.0, pollDue - glfwGetTime()));
-        if (!eventArrived && glfwGetTime() >= pollDue) {
-          lastOutsidePoll = glfwGetTime();
-          if (outsideStateChanged()) return;
-        }
+        glfwWaitEventsTimeout(std::max(0.0, *deadline - glfwGetTime()));
       }
-      if (eventArrived) return;
       // GLFW may have put Xlib's handler back while it handled the events.
       reportX11ErrorsAndGoOn();
     }
-  }
+    bool wakePending() override { return s_.wake && s_.wake->pending(); }
+    bool visible() override { return glfwGetWindowAttrib(s_.window, GLFW_ICONIFIED) == GLFW_FALSE; }
+
+  private:
+    State& s_;
+    const std::function<void()>& onRest_;
+  };
 };
 
 UiHost::UiHost() : state_(std::make_unique<State>()) {}
@@ -409,7 +366,7 @@ bool UiHost::initialize(const UiHostDesc& desc, std::string* error) {
   state_->canvas = std::make_unique<FrameCanvas>(window);
   state_->fillIntegration(desc.fontPath, scale);
   integration = &state_->integration;
-  state_->lastFrameTime = glfwGetTime();
+  state_->pacer = FramePacer(glfwGetTime());
   reportX11ErrorsAndGoOn();
   return true;
 }
@@ -421,15 +378,14 @@ bool UiHost::beginFrame() {
   }
   // Before the event wait, which is where the errors of the previous frame's requests come in.
   reportX11ErrorsAndGoOn();
-  s.waitForNextFrame(outsideStateChanged);
+  State::Events events(s, onRest);
+  s.pacer.waitForNextFrame(events);
   if (glfwWindowShouldClose(s.window)) {
     return false;
   }
   // This frame reads whatever the workers published so far; a later request wakes the window again.
   if (s.wake) s.wake->takeRequest();
-  const double now = glfwGetTime();
-  frameSeconds = static_cast<float>(now - s.lastFrameTime);
-  s.lastFrameTime = now;
+  frameSeconds = static_cast<float>(s.pacer.frameStarted(glfwGetTime()));
   s.integration.animationRequested = false;
   s.integration.frameRequested = false;
   // Before the theme's hook, which may look at the characters typed in this frame.
@@ -451,20 +407,19 @@ bool UiHost::presentFrame(const float clearColor[4]) {
   if (s.integration.afterRender) {
     s.integration.afterRender();
   }
-  s.animating = s.integration.animationRequested;
-  // Counted from the frame's end: what the input did may have held the frame (a picker), and its effect shows in
-  // the frames after.
-  if (s.frameTookInput) s.noteInput();
-  // Input held back for later frames is handed over at once.
-  s.frameRequested = s.integration.frameRequested || !s.input.empty();
-
   int width = 0;
   int height = 0;
   glfwGetFramebufferSize(s.window, &width, &height);
   ImDrawData* drawData = ImGui::GetDrawData();
   s.scratch.capture(drawData, clearColor, width, height);
-  s.frameChanged = s.forceRedraw || s.scratch != s.shown;
-  if (width <= 0 || height <= 0 || !s.frameChanged) {
+  const bool changed = s.forceRedraw || s.scratch != s.shown;
+  FramePacer::FrameOutcome outcome{.animating = s.integration.animationRequested,
+                                   .changed = changed,
+                                   .tookInput = s.frameTookInput,
+                                   // Input held back for later frames is handed over at once.
+                                   .nextAtOnce = s.integration.frameRequested || !s.input.empty()};
+  if (width <= 0 || height <= 0 || !changed) {
+    s.pacer.frameEnded(glfwGetTime(), outcome);
     return !glfwWindowShouldClose(s.window);
   }
   // Only the part that changed is drawn again, into the canvas that still holds the previous frame. Clip
@@ -489,7 +444,8 @@ bool UiHost::presentFrame(const float clearColor[4]) {
   std::swap(s.scratch, s.shown);
   // After a resize the frame may have reached only part of the window; the next one comes at once.
   s.forceRedraw = s.canvas->needsWholeFrame();
-  s.frameRequested = s.frameRequested || s.forceRedraw;
+  outcome.nextAtOnce = outcome.nextAtOnce || s.forceRedraw;
+  s.pacer.frameEnded(glfwGetTime(), outcome);
   return !glfwWindowShouldClose(s.window);
 }
 

@@ -29,9 +29,9 @@ struct UiHostDesc {
   bool resizable = true;
 };
 
-/// One GLFW window with an OpenGL 3 renderer and the Dear ImGui context drawn into it. It paces the frames: it
-/// renders at display rate only while something changes and otherwise sleeps in the event wait, until an event, a
-/// worker's wake request or a change seen by `outsideStateChanged`.
+/// One GLFW window with an OpenGL 3 renderer and the Dear ImGui context drawn into it. It paces the frames (see
+/// `FramePacer`): it renders only while something changes and otherwise sleeps in the event wait, until an event or
+/// a worker's wake request.
 class UiHost {
 public:
   UiHost();
@@ -53,9 +53,8 @@ public:
   /// Lets `wake`'s requests, from any thread, end the window's rest; until `shutdown`.
   void connectWake(WindowWake& wake);
 
-  /// Asked at most once a second while the window rests: whether something the window shows changed where no
-  /// event tells (a project's folder removed). A frame is built only when it says so.
-  std::function<bool()> outsideStateChanged;
+  /// Called each time the window, with nothing due, goes to sleep until something happens; for measurements.
+  std::function<void()> onRest;
 
   /// The theme's view of this host; null before `initialize`.
   UiIntegration* integration = nullptr;

@@ -27,4 +27,9 @@ bool WindowWake::takeRequest() {
   return std::exchange(requested_, false);
 }
 
+bool WindowWake::pending() {
+  const std::lock_guard lock(mutex_);
+  return requested_;
+}
+
 } // namespace zarn

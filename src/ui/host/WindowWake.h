@@ -18,6 +18,8 @@ public:
   /// Whether a frame was asked for since the last call; the next request then ends the wait again. Called before a
   /// frame reads what the workers published, so that nothing published after it goes unseen.
   bool takeRequest();
+  /// Whether a frame was asked for and not yet taken; leaves the request in place.
+  bool pending();
 
 private:
   std::mutex mutex_;
