@@ -7,12 +7,8 @@
 // from the frame after it first showed, the worst frame, and the share of a core once the window is at rest. The
 // signed-in application runs in a real window on a private Xvfb server, its frame
 // loop driven here; each window lives in a process of its own, so that one's memory does not count in the other's.
-#include "LocalEndpoints.h"
-#include "X11Session.h"
-#include "devtls/ThrowawayCa.h"
-#include "identity_provider/IdentityProvider.h"
-#include "state/LauncherSettings.h"
 #include "support/ResidentMemory.h"
+#include "support/SignedInWindow.h"
 #include "ui/LauncherApp.h"
 #include "ui/host/GlyphPlaceholder.h"
 #include "ui/host/UiHost.h"
@@ -45,6 +41,8 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using namespace zarn::bench;
+
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -61,12 +59,8 @@ constexpr double kRestShareAim = 0.001;
 constexpr int kNewCharacters = 40;
 /// How far to type on for the frame in which the glyph band grows.
 constexpr int kGrowthSearchCharacters = 2000;
-constexpr auto kBound = 60s;
 /// How long one window's process may take.
 constexpr auto kChildBound = 600s;
-/// Frames drawn once the names are on screen, before memory is read: every glyph asked for is in by then.
-constexpr int kSettleFrames = 30;
-const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf";
 
 const char* const kLatinNames[] = {"Lighthouse Quay", "Northern Lights", "Harbour Town",  "Desert Run",
                                    "Frozen Keep",     "Paper Planes",    "Iron Orchard",  "Silent Valley",
@@ -79,13 +73,6 @@ std::string newIdeograph(int k) {
   char utf8[5] = {};
   ImTextCharToUtf8(utf8, 0x5B00 + static_cast<unsigned>(k) * 7);
   return utf8;
-}
-
-/// CPU seconds the calling thread has used.
-double threadCpuSeconds() {
-  timespec used{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
 double median(std::vector<double> values) {
@@ -101,197 +88,6 @@ std::string sessionCharacter(int k, bool cjk) {
   return utf8;
 }
 
-/// A project to list: its name, and its folder below the projects' folder.
-struct ListedProject {
-  std::string name;
-  fs::path folder;
-};
-
-std::vector<ListedProject> inFoldersOfTheirNames(const std::vector<std::string>& names) {
-  std::vector<ListedProject> projects;
-  for (const std::string& name : names) {
-    projects.push_back({name, name});
-  }
-  return projects;
-}
-
-/// The window's size in design pixels: the launcher's default, or the whole screen the benchmark's server has.
-struct WindowSize {
-  int width = 1180;
-  int height = 740;
-};
-constexpr WindowSize kScreenSize{1400, 900};
-
-/// The signed-in application in a real window at `scale`, listing `projects`, its frames driven from here.
-class Window {
-public:
-  ~Window() {
-    host.shutdown();
-    std::error_code ec;
-    fs::remove_all(temp_, ec);
-  }
-
-  bool open(int scale, const std::vector<ListedProject>& listed, const std::string& userName,
-            WindowSize size = {}) {
-    char folderTemplate[] = "/tmp/zarn-bench-scripts-XXXXXX";
-    temp_ = mkdtemp(folderTemplate);
-    std::string error;
-    if (!xvfb_.start(error, kScreenSize.width * scale, kScreenSize.height * scale)) {
-      return fail(error);
-    }
-    zarn::x11test::X11Client(xvfb_.display()).setDisplayScale(scale);
-    if (!zarn::devtls::createThrowawayCa(temp_ / "ca", tls_, error)) {
-      return fail(error);
-    }
-    setenv("DISPLAY", xvfb_.display().c_str(), 1);
-    setenv("SSL_CERT_FILE", tls_.caCertificate.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (temp_ / "config").c_str(), 1);
-    unsetenv("TELVOR_DIR");
-
-    zarn::identity::ProviderAccount account;
-    account.userName = userName;
-    provider_ = std::make_unique<zarn::identity::IdentityProvider>(tls_, account);
-    std::ofstream(temp_ / "launcher_config.json") << "{\"google_client_id\": \"" << account.clientId
-                                                   << "\", \"google_client_secret\": \"" << account.clientSecret
-                                                   << "\"}";
-    zarn::LauncherSettings settings;
-    settings.setRefreshToken(provider_->issueRefreshToken());
-    zarn::ProjectList projects;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-      zarn::ProjectRecord project;
-      project.name = listed[i].name;
-      const fs::path folder = temp_ / "projects" / listed[i].folder;
-      fs::create_directories(folder);
-      project.path = (folder / (listed[i].folder.filename().string() + ".telvorproj")).string();
-      std::ofstream(project.path).flush();
-      project.lastOpened = static_cast<std::int64_t>(listed.size() - i);
-      projects.push_back(project);
-    }
-    settings.setProjects(projects);
-    settings.save();
-
-    zarn::LauncherAppOptions options;
-    options.launcherFolder = temp_.string();
-    options.signInEndpoints = zarn::test::localEndpoints(provider_->port());
-    app = std::make_unique<zarn::LauncherApp>(options);
-    zarn::UiHostDesc desc;
-    desc.title = "ZARN Launcher";
-    desc.width = size.width;
-    desc.height = size.height;
-    desc.fontPath = kRoboto;
-    if (!host.initialize(desc, &error)) {
-      return fail(error);
-    }
-    zarn::uiThemeInitialize(host.integration);
-    app->connectWindow(host);
-    // The glyphs are drawn into the atlas before a frame begins; that part of each frame is timed on its own, and
-    // the frame from there on, without the host's wait for it.
-    const std::function<void()> prepare = host.integration->beforeNewFrame;
-    host.integration->beforeNewFrame = [this, prepare] {
-      frameStart_ = std::chrono::steady_clock::now();
-      frameStartCpu_ = threadCpuSeconds();
-      prepare();
-      glyphMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count();
-    };
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (app->signIn->state != zarn::SignInState::SignedIn && std::chrono::steady_clock::now() < deadline) {
-      frame();
-    }
-    for (int i = 0; i < kSettleFrames; ++i) {
-      frame();
-    }
-    return app->signIn->state == zarn::SignInState::SignedIn;
-  }
-
-  /// A frame now: what the benchmark changes (the search text, the scroll) is nothing the window hears of, so it
-  /// asks for the frame as a worker would.
-  void frame() {
-    app->windowWake.request();
-    frameOnWindowsTerms();
-  }
-
-  /// The host's own loop for `watch`, as the program runs it: the window sleeps until something asks for a frame.
-  /// Counted from the window's second rest on: the share of a core the UI thread used meanwhile, and the frames
-  /// built (apart from the one that ends it). The launcher's other threads are blocked at rest, and the identity
-  /// provider's, which share this process, are no part of the launcher.
-  std::pair<double, int> rest(std::chrono::seconds watch) {
-    bool resting = false;
-    // The first rest is ended at once, so that the watch begins with the window's next one.
-    host.onRest = [this, &resting] {
-      if (!std::exchange(resting, true)) app->windowWake.request();
-    };
-    while (!resting) {
-      frameOnWindowsTerms();
-    }
-    std::atomic<bool> over{false};
-    std::thread timer([&] {
-      std::this_thread::sleep_for(watch);
-      over.store(true);
-      app->windowWake.request();
-    });
-    const double cpuBefore = threadCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    int frames = 0;
-    while (!over.load()) {
-      frameOnWindowsTerms();
-      ++frames;
-    }
-    // Up to the start of the frame that ends the watch.
-    const double seconds = std::chrono::duration<double>(frameStart_ - start).count();
-    const double share = (frameStartCpu_ - cpuBefore) / seconds;
-    timer.join();
-    host.onRest = nullptr;
-    return {share, frames - 1};
-  }
-
-  /// A frame when the window's own wait lets it begin.
-  void frameOnWindowsTerms() {
-    host.beginFrame();
-    zarn::uiThemeSetScale(host.dpiScale());
-    zarn::uiThemeTick(host.frameSeconds);
-    zarn::uiThemeApplyStyle();
-    app->drawFrame();
-    float clear[4] = {};
-    zarn::uiThemeBackgroundFloat(clear);
-    host.presentFrame(clear);
-    frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count();
-    if (afterFrame) {
-      afterFrame();
-    }
-  }
-
-  /// The window's contents as the server shows them; none when they cannot be read.
-  std::optional<zarn::x11test::Image> capture() {
-    zarn::x11test::X11Client x(xvfb_.display());
-    const unsigned long window =
-        x.waitForWindow("ZARN Launcher", std::chrono::duration_cast<std::chrono::milliseconds>(kBound));
-    return window == 0 ? std::nullopt : x.capture(window);
-  }
-
-  /// Runs after each frame, once its time is taken.
-  std::function<void()> afterFrame;
-
-  std::unique_ptr<zarn::LauncherApp> app;
-  zarn::UiHost host;
-  /// The last frame's time from its glyphs on, and the glyph part.
-  double frameMs = 0.0;
-  double glyphMs = 0.0;
-
-private:
-  static bool fail(const std::string& error) {
-    std::fprintf(stderr, "window_scripts: %s\n", error.c_str());
-    return false;
-  }
-
-  fs::path temp_;
-  zarn::x11test::XvfbServer xvfb_;
-  zarn::devtls::TlsFiles tls_;
-  std::unique_ptr<zarn::identity::IdentityProvider> provider_;
-  std::chrono::steady_clock::time_point frameStart_ = std::chrono::steady_clock::now();
-  /// The UI thread's CPU seconds as the last frame began.
-  double frameStartCpu_ = 0.0;
-};
-
 /// One window: `cjk` names or Latin ones at `scale`. Writes "memory-bytes [frame-ms glyph-ms drawn-next]..." to
 /// `results`; the characters are typed only with CJK names.
 int runWindow(int scale, bool cjk, const fs::path& results) {
@@ -299,7 +95,7 @@ int runWindow(int scale, bool cjk, const fs::path& results) {
   for (int i = 0; i < 10; ++i) {
     names.emplace_back(cjk ? kCjkNames[i] : kLatinNames[i]);
   }
-  Window window;
+  SignedInWindow window;
   if (!window.open(scale, inFoldersOfTheirNames(names), cjk ? "王小明" : "Dana Whitfield")) {
     return 1;
   }
@@ -403,7 +199,7 @@ int runSession(int scale, bool cjk, const fs::path& results) {
     // Latin names are told apart by their number, as the ideographs tell theirs apart.
     names.push_back(cjk ? name : name + " " + std::to_string(p));
   }
-  Window window;
+  SignedInWindow window;
   if (!window.open(scale, inFoldersOfTheirNames(names), cjk ? "王小明" : "Dana Whitfield")) {
     return 1;
   }
@@ -481,7 +277,7 @@ std::vector<ListedProject> screenOfLongNames() {
 
 int runScreen(int scale, bool screenSized, const fs::path& results) {
   const std::vector<ListedProject> projects = screenOfLongNames();
-  Window window;
+  SignedInWindow window;
   // From the first frame that shows a stand-in, how many frames in a row do.
   int run = 0;
   int longestRun = 0;
@@ -527,7 +323,7 @@ int runRest(const std::string& list, const fs::path& results) {
   } else if (list.starts_with("long")) {
     projects = screenOfLongNames();
   }
-  Window window;
+  SignedInWindow window;
   if (!window.open(1, projects, "Dana Whitfield", list == "long-screen" ? kScreenSize : WindowSize{})) {
     return 1;
   }
@@ -552,20 +348,7 @@ const char* verdict(bool met) { return met ? "ok" : "MISSED"; }
 /// Runs `mode` ("--window", "--session" or "--screen") in a process of its own; the lines it wrote, none when it
 /// failed. `variant` is "cjk" or "latin", or for a screen "default" or "screen".
 std::vector<std::string> runChild(const char* mode, int scale, const char* variant) {
-  const fs::path results = fs::temp_directory_path() / ("zarn-bench-scripts-" + std::to_string(getpid()));
-  zarn::x11test::ChildProcess child;
-  child.start({fs::read_symlink("/proc/self/exe").string(), mode, std::to_string(scale), variant, results.string()},
-              {});
-  std::vector<std::string> lines;
-  if (child.waitForExit(std::chrono::milliseconds(kChildBound)) != 0) {
-    return lines;
-  }
-  std::ifstream in(results);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  fs::remove(results);
-  return lines;
+  return runInChild({mode, std::to_string(scale), variant}, kChildBound);
 }
 
 Figures measured(int scale, bool cjk) {

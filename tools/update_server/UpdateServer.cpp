@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <limits>
+#include <thread>
 #include <memory>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -133,6 +134,11 @@ void UpdateServer::setFault(Endpoint endpoint, Fault fault) {
 void UpdateServer::setChunkedPackage(bool chunked) {
   std::lock_guard lock(mutex_);
   chunked_ = chunked;
+}
+
+void UpdateServer::setSendRate(std::uint64_t bytesPerSecond) {
+  std::lock_guard lock(mutex_);
+  sendRate_ = bytesPerSecond;
 }
 
 void UpdateServer::releaseStalls() {
@@ -262,12 +268,14 @@ void UpdateServer::servePackage(const httplib::Request& request, httplib::Respon
 
   fs::path path;
   bool chunked = false;
+  std::uint64_t sendRate = 0;
   unsigned long releasesBefore = 0;
   std::function<void()> holdListener;
   {
     std::lock_guard lock(mutex_);
     path = package_.file;
     chunked = chunked_;
+    sendRate = sendRate_;
     releasesBefore = releases_;
     holdListener = holdListener_;
   }
@@ -289,9 +297,13 @@ void UpdateServer::servePackage(const httplib::Request& request, httplib::Respon
   const std::size_t endAt = fault.kind == FaultKind::CutShort ? file->size / 2 : file->size;
   auto stalled = std::make_shared<bool>(false);
   const FaultKind kind = fault.kind;
-  auto send = [this, file, stallAt, endAt, stalled, kind, releasesBefore, holdListener](std::size_t offset,
-                                                                                       httplib::DataSink& sink) {
+  const auto started = std::chrono::steady_clock::now();
+  auto send = [this, file, stallAt, endAt, stalled, kind, releasesBefore, holdListener, sendRate,
+               started](std::size_t offset, httplib::DataSink& sink) {
     if (offset >= endAt && endAt < file->size) return false;
+    if (sendRate > 0) {
+      std::this_thread::sleep_until(started + std::chrono::microseconds(offset * 1'000'000 / sendRate));
+    }
     if (offset >= stallAt && !*stalled) {
       *stalled = true;
       if (holdListener) holdListener();

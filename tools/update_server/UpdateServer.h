@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -90,6 +91,8 @@ public:
   void setFault(Endpoint endpoint, Fault fault);
   /// Sends the package without a declared length, in chunks.
   void setChunkedPackage(bool chunked);
+  /// Holds the package's sending to `bytesPerSecond`, as a slower link would; 0 sends as fast as it can.
+  void setSendRate(std::uint64_t bytesPerSecond);
   void releaseStalls();
   /// `listener` runs on a server thread each time a package download starts to wait for `releaseStalls`.
   void setHoldListener(std::function<void()> listener);
@@ -117,6 +120,7 @@ private:
   unsigned long releases_ = 0;
   std::function<void()> holdListener_;
   bool chunked_ = false;
+  std::uint64_t sendRate_ = 0;
   PublishedPackage package_;
   Fault manifestFault_;
   Fault packageFault_;
