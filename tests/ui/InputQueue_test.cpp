@@ -98,6 +98,18 @@ protected:
     };
   }
 
+  /// Hands `typed` to a field that holds `before` in `text` and has the keyboard focus; the frames it took.
+  int typeIntoField(const char* before, const std::vector<InputEvent>& typed, char (&text)[64]) {
+    std::snprintf(text, sizeof text, "%s", before);
+    const std::function<void()> field = focusedField(text);
+    // The field takes the focus, and the caret goes to the end of what it holds.
+    frame(field);
+    frame(field);
+    const int frames = drain(typed, field);
+    ImGui::ClearActiveID();
+    return frames;
+  }
+
   ImGuiContext* context = nullptr;
   InputQueue queue;
 };
@@ -163,14 +175,8 @@ TEST_F(InputQueueTest, TextAndEditingKeysActInTheOrderTyped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     char text[64] = {};
-    std::snprintf(text, sizeof text, "%s", c.before);
-    const std::function<void()> field = focusedField(text);
-    // The field takes the focus, and the caret goes to the end of what it holds.
-    frame(field);
-    frame(field);
-    drain(c.typed, field);
+    typeIntoField(c.before, c.typed, text);
     EXPECT_STREQ(text, c.after);
-    ImGui::ClearActiveID();
   }
 }
 
@@ -227,13 +233,8 @@ TEST_F(InputQueueTest, TypingTakesAFrameOnlyForKeysActedOnWhileHeld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     char text[64] = {};
-    std::snprintf(text, sizeof text, "%s", c.before);
-    const std::function<void()> field = focusedField(text);
-    frame(field);
-    frame(field);
-    EXPECT_EQ(drain(c.typed, field), c.frames);
+    EXPECT_EQ(typeIntoField(c.before, c.typed, text), c.frames);
     EXPECT_STREQ(text, c.after);
-    ImGui::ClearActiveID();
   }
 }
 
