@@ -96,6 +96,8 @@ bool InputQueue::waitsForNextFrame(const InputEvent& event, const FrameShare& sh
     const auto key = static_cast<std::size_t>(event.code);
     // A shortcut's modifier would turn a key just pressed for its character into that shortcut.
     if (isShortcutModifier(event.code)) return keyPressedAndHeld(share, io);
+    // A field takes the frame's text before its keys; a key released earlier in the frame would not be seen
+    // pressed again.
     return actsWhileHeld(event.code, io) && (share.textTyped || share.keysChanged[key]);
   }
   case InputEvent::Kind::Character:
