@@ -584,5 +584,116 @@ TEST_F(RowMenuWindowTest, MenuFollowsItsRowThroughAShrinkAndIsBackInPlaceAfterAG
   })) << "grown back, the window with its menu looks as it did";
 }
 
+/// One project on the Projects page of the real window at display scales 1 and 2, given input while no frame
+/// runs, as when the launcher is too busy to read it: the next frame reads all of it in one batch.
+class InputAheadWindowTest : public SignedInWindowTest, public ::testing::WithParamInterface<int> {
+protected:
+  void SetUp() override {
+    displayScale = GetParam();
+    addProject("Lighthouse Quay", 1);
+    SignedInWindowTest::SetUp();
+  }
+
+  int scaled(int length) const { return length * displayScale; }
+
+  /// Ends the input given ahead with a move to a corner of the window, and frames until the window has taken
+  /// that move: everything given before it has been taken too.
+  bool takeInputGivenAhead(X11Client& x, unsigned long window) {
+    x.movePointer(window, 1, 1);
+    return framesUntil([] {
+      const ImVec2 pointer = ImGui::GetIO().MousePos;
+      return pointer.x == 1.0f && pointer.y == 1.0f;
+    });
+  }
+
+  /// Clicks the middle of `area` (window pixels).
+  static void clickIn(X11Client& x, unsigned long window, const ImRect& area) {
+    x.clickAt(window, static_cast<int>(area.GetCenter().x), static_cast<int>(area.GetCenter().y));
+  }
+
+  /// Where the New project dialog's name field lies, learnt by opening it and cancelling it.
+  std::optional<ImRect> nameFieldOfTheDialog(X11Client& x, unsigned long window) {
+    app->openNewProjectModal();
+    std::optional<ImRect> field;
+    if (!framesUntil([&] { return (field = test::findText(kNameHint)).has_value(); })) return std::nullopt;
+    const std::optional<ImRect> cancel = test::findText("Cancel");
+    if (!cancel) return std::nullopt;
+    clickIn(x, window, *cancel);
+    if (!framesUntil([] { return !test::findText(kNameHint); })) return std::nullopt;
+    return field;
+  }
+
+  static constexpr const char* kNameHint = "My ZARN project";
+};
+
+TEST_P(InputAheadWindowTest, AMenuEntryClickedRightAfterTheDotsIsChosen) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showLines(x, {"LighthouseQuay"});
+  ASSERT_NE(window, 0u);
+  // The dots lie 44 from the window's right edge, 124 from its top; the menu's entry is found by opening it once.
+  const int dotsX = scaled(1180 - 44);
+  const int dotsY = scaled(124);
+  x.clickAt(window, dotsX, dotsY);
+  std::optional<ImRect> entry;
+  ASSERT_TRUE(framesUntil([&] { return (entry = test::findText("Add to Favorites")).has_value(); }));
+  x.clickAt(window, scaled(600), scaled(600));
+  ASSERT_TRUE(framesUntil([] { return !test::findText("Add to Favorites"); }));
+
+  x.clickAt(window, dotsX, dotsY);
+  clickIn(x, window, *entry);
+  ASSERT_TRUE(takeInputGivenAhead(x, window));
+  EXPECT_TRUE(app->settings->projects()[0].favorite);
+}
+
+TEST_P(InputAheadWindowTest, ANameTypedIntoTheNewProjectDialogRightAfterItsButtonIsKept) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showLines(x, {"+Newproject"});
+  ASSERT_NE(window, 0u);
+  const std::optional<ImRect> nameField = nameFieldOfTheDialog(x, window);
+  ASSERT_TRUE(nameField);
+
+  clickIn(x, window, *test::findText("+Newproject"));
+  clickIn(x, window, *nameField);
+  x.typeText("Quay");
+  ASSERT_TRUE(takeInputGivenAhead(x, window));
+  EXPECT_STREQ(app->newProjectName, "Quay");
+}
+
+TEST_P(InputAheadWindowTest, TextTypedRightAfterAClickOnTheSearchBoxsMagnifierIsAllKept) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showLines(x, {"Search"});
+  ASSERT_NE(window, 0u);
+  // The magnifier lies left of the hint, in the box but outside its text field.
+  const ImRect hint = *test::findText("Search");
+  x.clickAt(window, static_cast<int>(hint.Min.x) - scaled(16), static_cast<int>(hint.GetCenter().y));
+  x.typeText("abc");
+  x.tapKey("BackSpace");
+  ASSERT_TRUE(takeInputGivenAhead(x, window));
+  EXPECT_STREQ(app->searchText, "ab");
+}
+
+TEST_P(InputAheadWindowTest, TextTypedRightAfterTabGoesWholeToTheNextField) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showLines(x, {"LighthouseQuay"});
+  ASSERT_NE(window, 0u);
+  app->openNewProjectModal();
+  std::optional<ImRect> nameField;
+  ASSERT_TRUE(framesUntil([&] { return (nameField = test::findText(kNameHint)).has_value(); }));
+  clickIn(x, window, *nameField);
+  ASSERT_TRUE(framesUntil([] { return ImGui::GetIO().WantTextInput; }));
+
+  // Tab selects the whole location, which the text then replaces.
+  x.tapKey("Tab");
+  x.typeText("cd");
+  ASSERT_TRUE(takeInputGivenAhead(x, window));
+  EXPECT_STREQ(app->newProjectLocation, "cd");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, InputAheadWindowTest, ::testing::Values(1, 2));
+
 } // namespace
 } // namespace zarn

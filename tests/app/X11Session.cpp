@@ -461,6 +461,15 @@ void X11Client::typeCharacter(char32_t character) {
   std::this_thread::sleep_for(kInputPause);
 }
 
+void X11Client::tapKey(const char* keysymName) {
+  Display* display = asDisplay(display_);
+  const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(keysymName));
+  XTestFakeKeyEvent(display, key, True, CurrentTime);
+  XTestFakeKeyEvent(display, key, False, CurrentTime);
+  XFlush(display);
+  std::this_thread::sleep_for(kInputPause);
+}
+
 void X11Client::typeText(const std::string& text) {
   Display* display = asDisplay(display_);
   const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);

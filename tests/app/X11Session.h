@@ -132,6 +132,8 @@ public:
   void typeText(const std::string& text);
   /// Types one character of any script with a key that the keyboard map gets for it (a free key code).
   void typeCharacter(char32_t character);
+  /// Presses and releases the key of this keysym name ("Tab", "BackSpace").
+  void tapKey(const char* keysymName);
 
 private:
   void* display_ = nullptr;

@@ -21,6 +21,25 @@ InputEvent button(bool down) { return {.kind = Kind::Button, .code = 0, .down = 
 InputEvent key(int code, bool down) { return {.kind = Kind::Key, .code = code, .down = down}; }
 InputEvent character(char32_t c) { return {.kind = Kind::Character, .character = static_cast<unsigned int>(c)}; }
 
+/// Lower-case letters as a keyboard gives them: each key pressed, its character, the key released.
+std::vector<InputEvent> typed(const char* letters) {
+  std::vector<InputEvent> events;
+  for (const char* c = letters; *c != '\0'; ++c) {
+    const int code = GLFW_KEY_A + (*c - 'a');
+    events.insert(events.end(), {key(code, true), character(static_cast<char32_t>(*c)), key(code, false)});
+  }
+  return events;
+}
+
+std::vector<InputEvent> tap(int code) { return {key(code, true), key(code, false)}; }
+std::vector<InputEvent> click(ImVec2 at) { return {move(at.x, at.y), button(true), button(false)}; }
+
+std::vector<InputEvent> joined(std::initializer_list<std::vector<InputEvent>> parts) {
+  std::vector<InputEvent> events;
+  for (const std::vector<InputEvent>& part : parts) events.insert(events.end(), part.begin(), part.end());
+  return events;
+}
+
 /// A bare Dear ImGui context fed by a queue the way the window host feeds it, with the platform back end's key
 /// map: frames run until the queue is empty.
 class InputQueueTest : public ::testing::Test {
@@ -40,6 +59,8 @@ protected:
     io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
     io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
     io.KeyMap[ImGuiKey_LeftArrow] = GLFW_KEY_LEFT;
+    io.KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;
+    io.KeyMap[ImGuiKey_A] = GLFW_KEY_A;
   }
 
   void TearDown() override { ImGui::DestroyContext(context); }
@@ -58,11 +79,14 @@ protected:
     ImGui::Render();
   }
 
-  void drain(const std::vector<InputEvent>& events, const std::function<void()>& draw) {
+  /// Frames until the queue has handed over all of `events`, then one more; the frames that took them.
+  int drain(const std::vector<InputEvent>& events, const std::function<void()>& draw) {
     for (const InputEvent& event : events) queue.push(event);
-    for (int frames = 0; frames < 100 && !queue.empty(); ++frames) frame(draw);
-    ASSERT_TRUE(queue.empty());
+    int frames = 0;
+    for (; frames < 100 && !queue.empty(); ++frames) frame(draw);
+    EXPECT_TRUE(queue.empty());
     frame(draw);
+    return frames;
   }
 
   /// A text field with keyboard focus from the first frame on, holding `text`.
@@ -72,6 +96,18 @@ protected:
       first = false;
       ImGui::InputText("##field", text, sizeof text);
     };
+  }
+
+  /// Hands `typed` to a field that holds `before` in `text` and has the keyboard focus; the frames it took.
+  int typeIntoField(const char* before, const std::vector<InputEvent>& typed, char (&text)[64]) {
+    std::snprintf(text, sizeof text, "%s", before);
+    const std::function<void()> field = focusedField(text);
+    // The field takes the focus, and the caret goes to the end of what it holds.
+    frame(field);
+    frame(field);
+    const int frames = drain(typed, field);
+    ImGui::ClearActiveID();
+    return frames;
   }
 
   ImGuiContext* context = nullptr;
@@ -139,14 +175,8 @@ TEST_F(InputQueueTest, TextAndEditingKeysActInTheOrderTyped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     char text[64] = {};
-    std::snprintf(text, sizeof text, "%s", c.before);
-    const std::function<void()> field = focusedField(text);
-    // The field takes the focus, and the caret goes to the end of what it holds.
-    frame(field);
-    frame(field);
-    drain(c.typed, field);
+    typeIntoField(c.before, c.typed, text);
     EXPECT_STREQ(text, c.after);
-    ImGui::ClearActiveID();
   }
 }
 
@@ -175,6 +205,155 @@ TEST_F(InputQueueTest, LeavingTheWindowTakesThePointerAwayUnlessAButtonIsHeld) {
   drain({move(30, 40), button(true), {.kind = Kind::PointerLeave}}, record);
   EXPECT_EQ(at.x, 30.0f);
   EXPECT_EQ(at.y, 40.0f);
+}
+
+TEST_F(InputQueueTest, TypingTakesAFrameOnlyForKeysActedOnWhileHeld) {
+  struct Case {
+    const char* name;
+    const char* before;
+    std::vector<InputEvent> typed;
+    const char* after;
+    int frames;
+  };
+  const Case cases[] = {
+      {"letters, each released before the next", "", typed("abcdef"), "abcdef", 1},
+      {"letters rolled over", "",
+       {key(GLFW_KEY_A, true), character('a'), key(GLFW_KEY_B, true), character('b'), key(GLFW_KEY_A, false),
+        key(GLFW_KEY_B, false)}, "ab", 1},
+      {"a capital with Shift", "",
+       joined({{key(GLFW_KEY_LEFT_SHIFT, true), key(GLFW_KEY_A, true), character('A'), key(GLFW_KEY_A, false),
+                key(GLFW_KEY_LEFT_SHIFT, false)}, typed("b")}), "Ab", 1},
+      // Control with the letter still down would be Control+A, selecting all for the next letter to replace.
+      {"Control pressed while a letter typed with it is down", "",
+       joined({{key(GLFW_KEY_A, true), character('a'), key(GLFW_KEY_LEFT_CONTROL, true), key(GLFW_KEY_A, false),
+                key(GLFW_KEY_LEFT_CONTROL, false)}, typed("b")}), "ab", 2},
+      {"Backspace among letters", "", joined({typed("ab"), tap(GLFW_KEY_BACKSPACE), typed("c")}), "ac", 3},
+      {"Backspace twice", "", joined({typed("xyz"), tap(GLFW_KEY_BACKSPACE), tap(GLFW_KEY_BACKSPACE)}), "x", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char text[64] = {};
+    EXPECT_EQ(typeIntoField(c.before, c.typed, text), c.frames);
+    EXPECT_STREQ(text, c.after);
+  }
+}
+
+/// Two fields, a zone beside the first whose click gives it the focus in code, a button that opens a menu and
+/// one that opens a modal dialog with a field: every popup at a place of its own, so that input can be aimed at
+/// it before it shows.
+struct AnswerScene {
+  static inline const ImVec2 kPopupAt{400, 300};
+  /// Inside the menu's item and the dialog's field, once they show at `kPopupAt`.
+  static inline const ImVec2 kInPopup{460, 316};
+
+  void draw() {
+    ImGui::SetCursorScreenPos(ImVec2(20, 20));
+    // The focus follows the release of the click, as the search box's does.
+    const bool zoneClicked = ImGui::InvisibleButton("zone", ImVec2(40, 20));
+    zone = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    ImGui::SameLine();
+    if (zoneClicked || focusEveryFrame) ImGui::SetKeyboardFocusHere();
+    ImGui::InputText("##one", one, sizeof one);
+    fieldOne = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    ImGui::InputText("##two", two, sizeof two);
+    if (ImGui::Button("menu")) ImGui::OpenPopup("menu");
+    menuButton = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (ImGui::Button("dialog")) ImGui::OpenPopup("dialog");
+    dialogButton = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (openGhost) ImGui::OpenPopup("never begun");
+    openGhost = false;
+
+    ImGui::SetNextWindowPos(kPopupAt);
+    if (ImGui::BeginPopup("menu")) {
+      if (ImGui::Selectable("item", false, 0, ImVec2(200, 40))) chosen = true;
+      ImGui::EndPopup();
+    }
+    ImGui::SetNextWindowPos(kPopupAt);
+    if (ImGui::BeginPopupModal("dialog", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize)) {
+      ImGui::SetNextItemWidth(200);
+      ImGui::InputText("##dialog", inDialog, sizeof inDialog);
+      ImGui::EndPopup();
+    }
+  }
+
+  std::string outcome() const {
+    return std::string("one:") + one + " two:" + two + " chosen:" + (chosen ? "yes" : "no") + " dialog:" + inDialog;
+  }
+
+  char one[64] = {};
+  char two[64] = {};
+  char inDialog[64] = {};
+  bool chosen = false;
+  bool focusEveryFrame = false;
+  bool openGhost = false;
+  ImRect zone;
+  ImRect fieldOne;
+  ImRect menuButton;
+  ImRect dialogButton;
+};
+
+TEST_F(InputQueueTest, InputWaitsForWhatTheInputBeforeItAskedOfTheWindow) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<InputEvent>(const AnswerScene&)> given;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"text after a click that asks for the focus",
+       [](const AnswerScene& scene) {
+         return joined({click(scene.zone.GetCenter()), typed("abc"), tap(GLFW_KEY_BACKSPACE)});
+       },
+       "one:ab two: chosen:no dialog:"},
+      {"text after Tab",
+       [](const AnswerScene& scene) {
+         return joined({click(scene.fieldOne.GetCenter()), typed("x"), tap(GLFW_KEY_TAB), typed("cd")});
+       },
+       "one:x two:cd chosen:no dialog:"},
+      {"a click on the item of a menu just opened",
+       [](const AnswerScene& scene) {
+         return joined({click(scene.menuButton.GetCenter()), click(AnswerScene::kInPopup)});
+       },
+       "one: two: chosen:yes dialog:"},
+      {"a click on the field of a dialog just opened, and text",
+       [](const AnswerScene& scene) {
+         return joined({click(scene.dialogButton.GetCenter()), click(AnswerScene::kInPopup), typed("hi")});
+       },
+       "one: two: chosen:no dialog:hi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerScene scene;
+    const auto draw = [&] { scene.draw(); };
+    frame(draw);
+    drain(c.given(scene), draw);
+    EXPECT_EQ(scene.outcome(), c.outcome);
+    ImGui::ClearActiveID();
+    if (!ImGui::GetCurrentContext()->OpenPopupStack.empty()) ImGui::ClosePopupToLevel(0, false);
+  }
+}
+
+TEST_F(InputQueueTest, AWindowThatKeepsOwingAnAnswerHoldsInputOnlyAFewFrames) {
+  struct Case {
+    const char* name;
+    void (*owe)(AnswerScene&);
+  };
+  const Case cases[] = {
+      {"a popup opened and never begun", [](AnswerScene& scene) { scene.openGhost = true; }},
+      {"the focus asked for in every frame", [](AnswerScene& scene) { scene.focusEveryFrame = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerScene scene;
+    const auto draw = [&] { scene.draw(); };
+    frame(draw);
+    frame(draw);
+    c.owe(scene);
+    frame(draw);
+    drain(joined({click(scene.fieldOne.GetCenter()), typed("ok")}), draw);
+    EXPECT_STREQ(scene.one, "ok");
+    ImGui::ClearActiveID();
+    if (!ImGui::GetCurrentContext()->OpenPopupStack.empty()) ImGui::ClosePopupToLevel(0, false);
+  }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -9,8 +10,12 @@
 namespace zarn {
 namespace {
 
-/// Keys that a text field acts on: their order relative to the typed characters matters, since a field takes a
-/// frame's characters before its keys.
+/// Frames input waits at most for an answer the window owes: a popup opened, begun and shown takes two, and a
+/// window that keeps owing one must not hold input for good.
+constexpr int kMostAnswerFrames = 4;
+
+/// Keys that Dear ImGui acts on while they are held (a text field, the focus, a popup): their order relative to
+/// the typed characters matters, since a field takes a frame's characters before its keys.
 constexpr int kEditingKeys[] = {
     GLFW_KEY_TAB,      GLFW_KEY_LEFT,      GLFW_KEY_RIGHT, GLFW_KEY_UP,     GLFW_KEY_DOWN,
     GLFW_KEY_PAGE_UP,  GLFW_KEY_PAGE_DOWN, GLFW_KEY_HOME,  GLFW_KEY_END,    GLFW_KEY_INSERT,
@@ -21,10 +26,16 @@ bool validKey(int key, const ImGuiIO& io) {
   return key >= 0 && static_cast<std::size_t>(key) < std::size(io.KeysDown);
 }
 
-/// A key press that edits text or runs a shortcut (anything with Control or Super held).
-bool editsText(int key, const ImGuiIO& io) {
+/// A key press that Dear ImGui acts on while the key is held: an editing key, or a shortcut (anything with Control
+/// or Super held). Other keys only bring their characters.
+bool actsWhileHeld(int key, const ImGuiIO& io) {
   return io.KeyCtrl || io.KeySuper ||
          std::find(std::begin(kEditingKeys), std::end(kEditingKeys), key) != std::end(kEditingKeys);
+}
+
+bool isShortcutModifier(int key) {
+  return key == GLFW_KEY_LEFT_CONTROL || key == GLFW_KEY_RIGHT_CONTROL || key == GLFW_KEY_LEFT_SUPER ||
+         key == GLFW_KEY_RIGHT_SUPER;
 }
 
 /// Modifiers as the keys stand, which the window system's own modifier flags (taken before the event) are not.
@@ -38,6 +49,7 @@ void updateModifiers(ImGuiIO& io) {
 } // namespace
 
 bool InputQueue::applyFrame(ImGuiIO& io) {
+  if (waitsForAnswer(*ImGui::GetCurrentContext())) return false;
   FrameShare share;
   bool applied = false;
   while (!events_.empty() && !waitsForNextFrame(events_.front(), share, io)) {
@@ -55,28 +67,47 @@ void InputQueue::writePointer(ImGuiIO& io) const {
   }
 }
 
+bool InputQueue::waitsForAnswer(const ImGuiContext& g) {
+  // A focus moved by Tab or asked for in code is given in the next frame, which drops the text typed in it; a
+  // popup is shown from its second frame on, and a click before then lands outside it.
+  const bool owed = g.NavMoveSubmitted || g.NavMoveForwardToNextFrame || g.NavNextActivateId != 0 ||
+                    std::any_of(g.OpenPopupStack.begin(), g.OpenPopupStack.end(),
+                                [](const ImGuiPopupData& popup) { return !popup.Window || popup.Window->Hidden; });
+  if (!owed) {
+    answerFrames_ = 0;
+    return false;
+  }
+  if (events_.empty() || answerFrames_ >= kMostAnswerFrames) return false;
+  ++answerFrames_;
+  return true;
+}
+
 bool InputQueue::waitsForNextFrame(const InputEvent& event, const FrameShare& share, const ImGuiIO& io) const {
-  // Nothing may follow a button change in its frame: Dear ImGui reads the pointer and the keys as they stand at
-  // the end of the batch, so the change would be taken where the pointer went next or with text meant for what
-  // the click focuses.
-  if (share.buttonChanged) return true;
+  // Nothing may follow a button change or a key Dear ImGui acts on in their frame: Dear ImGui reads the pointer
+  // and the keys as they stand at the end of the batch, so the change would be taken where the pointer went next,
+  // with text meant for what the click focuses, or released before it was seen.
+  if (share.buttonChanged || share.heldKeyPressed) return true;
   switch (event.kind) {
   case InputEvent::Kind::Button:
     // Text typed before the click belongs to the field the click leaves; a release after a drag shows the drag.
-    return share.textTyped || share.editingKeyPressed || (share.pointerMoved && anyButtonHeld());
-  case InputEvent::Kind::Key:
-    if (!validKey(event.code, io) || io.KeysDown[event.code] == event.down) return false;
-    return share.keysChanged[static_cast<std::size_t>(event.code)] ||
-           (event.down && share.textTyped && editsText(event.code, io));
+    return share.textTyped || (share.pointerMoved && anyButtonHeld());
+  case InputEvent::Kind::Key: {
+    if (!validKey(event.code, io) || io.KeysDown[event.code] == event.down || !event.down) return false;
+    const auto key = static_cast<std::size_t>(event.code);
+    // A shortcut's modifier would turn a key just pressed for its character into that shortcut.
+    if (isShortcutModifier(event.code)) return keyPressedAndHeld(share, io);
+    // A field takes the frame's text before its keys; a key released earlier in the frame would not be seen
+    // pressed again.
+    return actsWhileHeld(event.code, io) && (share.textTyped || share.keysChanged[key]);
+  }
   case InputEvent::Kind::Character:
-    return share.editingKeyPressed;
+  case InputEvent::Kind::Scroll:
+  case InputEvent::Kind::Focus:
+    return false;
   case InputEvent::Kind::PointerMove:
   case InputEvent::Kind::PointerLeave:
     // The wheel turns what is under the pointer as the frame sees it.
     return share.scrolled;
-  case InputEvent::Kind::Scroll:
-  case InputEvent::Kind::Focus:
-    return false;
   }
   return false;
 }
@@ -104,7 +135,7 @@ void InputQueue::apply(const InputEvent& event, FrameShare& share, ImGuiIO& io) 
     break;
   case InputEvent::Kind::Key:
     if (!validKey(event.code, io) || io.KeysDown[event.code] == event.down) break;
-    if (event.down && editsText(event.code, io)) share.editingKeyPressed = true;
+    if (event.down && actsWhileHeld(event.code, io)) share.heldKeyPressed = true;
     share.keysChanged[static_cast<std::size_t>(event.code)] = true;
     io.KeysDown[event.code] = event.down;
     updateModifiers(io);
@@ -117,6 +148,13 @@ void InputQueue::apply(const InputEvent& event, FrameShare& share, ImGuiIO& io) 
     io.AddFocusEvent(event.down);
     break;
   }
+}
+
+bool InputQueue::keyPressedAndHeld(const FrameShare& share, const ImGuiIO& io) {
+  for (std::size_t key = 0; key < share.keysChanged.size(); ++key) {
+    if (share.keysChanged[key] && io.KeysDown[key]) return true;
+  }
+  return false;
 }
 
 bool InputQueue::anyButtonHeld() const {
