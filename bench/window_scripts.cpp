@@ -88,6 +88,13 @@ double threadCpuSeconds() {
   return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
+/// Every thread of the process: the UI thread and the launcher's workers, the outside watch's among them.
+double processCpuSeconds() {
+  timespec used{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -218,7 +225,7 @@ public:
     bool resting = false;
     const std::function<bool()> poll = host.outsideStateChanged;
     // The first look also ends that rest, so that the watch begins with the window's next one.
-    host.outsideStateChanged = [&resting, poll] { return poll() || !std::exchange(resting, true); };
+    host.outsideStateChanged = [&resting, poll] { return (poll && poll()) || !std::exchange(resting, true); };
     while (!resting) {
       frameOnWindowsTerms();
     }
@@ -229,12 +236,15 @@ public:
       app->windowWake.request();
     });
     const double cpuBefore = threadCpuSeconds();
+    const double processBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;
     while (!over.load()) {
       frameOnWindowsTerms();
       ++frames;
     }
+    processRestShare = (processCpuSeconds() - processBefore) /
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Up to the start of the frame that ends the watch.
     const double seconds = std::chrono::duration<double>(frameStart_ - start).count();
     const double share = (frameStartCpu_ - cpuBefore) / seconds;
@@ -242,6 +252,9 @@ public:
     host.outsideStateChanged = poll;
     return {share, frames - 1};
   }
+
+  /// The share of a core the whole process used over the last `rest`.
+  double processRestShare = 0.0;
 
   /// A frame when the window's own wait lets it begin.
   void frameOnWindowsTerms() {
@@ -513,10 +526,13 @@ int runScreen(int scale, bool screenSized, const fs::path& results) {
 }
 
 /// The lists the window is left at rest with, at scale 1.
-constexpr const char* kRestLists[] = {"empty", "twelve", "long-default", "long-screen"};
+constexpr const char* kRestLists[] = {"empty", "twelve", "long-default", "long-screen", "ten-thousand"};
+/// The longest list left at rest: the window looks only at the rows in view.
+constexpr int kLongListProjects = 10000;
 constexpr auto kLongRestWatch = 60s;
 
-/// The window left at rest with one of `kRestLists`. Writes "cpu-share-at-rest frames-at-rest".
+/// The window left at rest with one of `kRestLists`. Writes "cpu-share-at-rest frames-at-rest
+/// process-cpu-share-at-rest".
 int runRest(const std::string& list, const fs::path& results) {
   std::vector<ListedProject> projects;
   if (list == "twelve") {
@@ -525,13 +541,17 @@ int runRest(const std::string& list, const fs::path& results) {
     projects = inFoldersOfTheirNames(names);
   } else if (list.starts_with("long")) {
     projects = screenOfLongNames();
+  } else if (list == "ten-thousand") {
+    std::vector<std::string> names;
+    for (int i = 0; i < kLongListProjects; ++i) names.push_back("Project " + std::to_string(i));
+    projects = inFoldersOfTheirNames(names);
   }
   Window window;
   if (!window.open(1, projects, "Dana Whitfield", list == "long-screen" ? kScreenSize : WindowSize{})) {
     return 1;
   }
   const auto [share, frames] = window.rest(kLongRestWatch);
-  std::ofstream(results) << share << ' ' << frames << '\n';
+  std::ofstream(results) << share << ' ' << frames << ' ' << window.processRestShare << '\n';
   return 0;
 }
 
@@ -664,12 +684,15 @@ void reportRest(const char* list) {
   const std::vector<std::string> lines = runChild("--rest", 1, list);
   double share = 0.0;
   int frames = 0;
-  if (lines.empty() || !(std::istringstream(lines[0]) >> share >> frames)) {
+  double processShare = 0.0;
+  if (lines.empty() || !(std::istringstream(lines[0]) >> share >> frames >> processShare)) {
     std::printf("  %-12s did not finish\n", list);
     return;
   }
   std::printf("  %-12s %6.3f %% of a core, %3d frames   aim <= %.1f %%   %s\n", list, share * 100.0, frames,
               kRestShareAim * 100.0, verdict(share <= kRestShareAim));
+  std::printf("  %-12s whole process %6.3f %% of a core   aim <= %.1f %%   %s\n", list, processShare * 100.0,
+              kRestShareAim * 100.0, verdict(processShare <= kRestShareAim));
 }
 
 void reportScripts() {
