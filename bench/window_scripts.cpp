@@ -220,7 +220,8 @@ public:
   /// The host's own loop for `watch`, as the program runs it: the window sleeps until something asks for a frame.
   /// Counted from the window's first rest (the first look at the outside state) on: the share of a core the UI
   /// thread used meanwhile, and the frames built (apart from the one that ends it). The launcher's other threads
-  /// are blocked at rest, and the identity provider's, which share this process, are no part of the launcher.
+  /// are blocked at rest, and the identity provider's, which share this process, are no part of the launcher; the
+  /// outside watch looks once a second, which `processRestShare` counts with the rest of the process.
   std::pair<double, int> rest(std::chrono::seconds watch) {
     bool resting = false;
     const std::function<bool()> poll = host.outsideStateChanged;
