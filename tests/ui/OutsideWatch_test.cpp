@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kBound = 60s;
 /// Longer than any test: a look that comes anyway was not waiting for the pause.
-constexpr std::chrono::milliseconds kNoPause = std::chrono::hours(1);
+constexpr std::chrono::milliseconds kEndlessPause = std::chrono::hours(1);
 /// Short, so that several looks pass within a test.
 constexpr std::chrono::milliseconds kShortPause{20};
 
@@ -137,7 +137,7 @@ TEST_F(OutsideWatchTest, TheNextLookIsDueAPauseAfterTheLastOneEnded) {
 }
 
 TEST_F(OutsideWatchTest, AChangedListOrALookAskedForIsLookedAtAtOnce) {
-  OutsideWatch watch(tells.listener(), kNoPause);
+  OutsideWatch watch(tells.listener(), kEndlessPause);
   watch.watch({{project(0)}, "", {}, ""});
   ASSERT_TRUE(lookups->waitForLookups(folder(0), 1, kBound));
 
