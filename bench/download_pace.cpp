@@ -11,7 +11,6 @@
 
 #include <openssl/rand.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,12 +36,6 @@ constexpr int kRounds = 2;
 /// The pace for what moves by itself on screen: the spinner and the progress.
 constexpr double kFramesPerSecondAim = 20.0;
 constexpr auto kChildBound = 300s;
-
-double processCpuSeconds() {
-  timespec used{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
-}
 
 /// What one window did while its package downloaded.
 struct Pace {

@@ -310,10 +310,13 @@ int runScreen(int scale, bool screenSized, const fs::path& results) {
 }
 
 /// The lists the window is left at rest with, at scale 1.
-constexpr const char* kRestLists[] = {"empty", "twelve", "long-default", "long-screen"};
+constexpr const char* kRestLists[] = {"empty", "twelve", "long-default", "long-screen", "ten-thousand"};
+/// The longest list left at rest: the window looks only at the rows in view.
+constexpr int kLongListProjects = 10000;
 constexpr auto kLongRestWatch = 60s;
 
-/// The window left at rest with one of `kRestLists`. Writes "cpu-share-at-rest frames-at-rest".
+/// The window left at rest with one of `kRestLists`. Writes "cpu-share-at-rest frames-at-rest
+/// process-cpu-share-at-rest".
 int runRest(const std::string& list, const fs::path& results) {
   std::vector<ListedProject> projects;
   if (list == "twelve") {
@@ -322,13 +325,17 @@ int runRest(const std::string& list, const fs::path& results) {
     projects = inFoldersOfTheirNames(names);
   } else if (list.starts_with("long")) {
     projects = screenOfLongNames();
+  } else if (list == "ten-thousand") {
+    std::vector<std::string> names;
+    for (int i = 0; i < kLongListProjects; ++i) names.push_back("Project " + std::to_string(i));
+    projects = inFoldersOfTheirNames(names);
   }
   SignedInWindow window;
   if (!window.open(1, projects, "Dana Whitfield", list == "long-screen" ? kScreenSize : WindowSize{})) {
     return 1;
   }
   const auto [share, frames] = window.rest(kLongRestWatch);
-  std::ofstream(results) << share << ' ' << frames << '\n';
+  std::ofstream(results) << share << ' ' << frames << ' ' << window.processRestShare << '\n';
   return 0;
 }
 
@@ -448,12 +455,15 @@ void reportRest(const char* list) {
   const std::vector<std::string> lines = runChild("--rest", 1, list);
   double share = 0.0;
   int frames = 0;
-  if (lines.empty() || !(std::istringstream(lines[0]) >> share >> frames)) {
+  double processShare = 0.0;
+  if (lines.empty() || !(std::istringstream(lines[0]) >> share >> frames >> processShare)) {
     std::printf("  %-12s did not finish\n", list);
     return;
   }
   std::printf("  %-12s %6.3f %% of a core, %3d frames   aim <= %.1f %%   %s\n", list, share * 100.0, frames,
               kRestShareAim * 100.0, verdict(share <= kRestShareAim));
+  std::printf("  %-12s whole process %6.3f %% of a core   aim <= %.1f %%   %s\n", list, processShare * 100.0,
+              kRestShareAim * 100.0, verdict(processShare <= kRestShareAim));
 }
 
 void reportScripts() {

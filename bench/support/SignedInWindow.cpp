@@ -31,6 +31,12 @@ double threadCpuSeconds() {
   return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
+double processCpuSeconds() {
+  timespec used{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
 std::vector<ListedProject> inFoldersOfTheirNames(const std::vector<std::string>& names) {
   std::vector<ListedProject> projects;
   for (const std::string& name : names) {
@@ -160,12 +166,15 @@ std::pair<double, int> SignedInWindow::rest(std::chrono::seconds watch) {
     app->windowWake.request();
   });
   const double cpuBefore = threadCpuSeconds();
+  const double processBefore = processCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   int frames = 0;
   while (!over.load()) {
     frameOnWindowsTerms();
     ++frames;
   }
+  processRestShare = (processCpuSeconds() - processBefore) /
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // Up to the start of the frame that ends the watch.
   const double seconds = std::chrono::duration<double>(frameStart_ - start).count();
   const double share = (frameStartCpu_ - cpuBefore) / seconds;

@@ -19,6 +19,8 @@ namespace zarn::bench {
 
 /// CPU seconds the calling thread has used.
 double threadCpuSeconds();
+/// CPU seconds every thread of the process has used: the UI thread and the launcher's workers.
+double processCpuSeconds();
 
 /// A project to list: its name, and its folder below the projects' folder.
 struct ListedProject {
@@ -63,8 +65,11 @@ public:
   /// The host's own loop for `watch`, as the program runs it: the window sleeps until something asks for a frame.
   /// Counted from the window's second rest on: the share of a core the UI thread used meanwhile, and the frames
   /// built (apart from the one that ends it). The launcher's other threads are blocked at rest, and the identity
-  /// provider's, which share this process, are no part of the launcher.
+  /// provider's, which share this process, are no part of the launcher; the outside watch looks once a second,
+  /// which `processRestShare` counts with the rest of the process.
   std::pair<double, int> rest(std::chrono::seconds watch);
+  /// The share of a core the whole process used over the last `rest`.
+  double processRestShare = 0.0;
 
   /// The window's contents as the server shows them; none when they cannot be read.
   std::optional<x11test::Image> capture();

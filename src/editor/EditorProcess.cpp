@@ -41,6 +41,13 @@ std::string findEditorExecutableNear(const std::string& folder) {
   return {};
 }
 
+std::string findEditorExecutableAmong(const std::vector<std::string>& folders, const std::string& nearFolder) {
+  for (const std::string& folder : folders) {
+    if (std::string found = findEditorExecutableIn(folder); !found.empty()) return found;
+  }
+  return findEditorExecutableNear(nearFolder);
+}
+
 bool isEditorRunning() {
   return isProcessRunning(kEditorExecutableName);
 }

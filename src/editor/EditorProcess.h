@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Finding, starting and detecting the editor's process.
 namespace zarn {
@@ -12,6 +13,10 @@ std::string findEditorExecutableIn(const std::string& folder);
 /// The first editor that `findEditorExecutableIn` finds in `folder`, its parent or its parent's parent; a folder
 /// at the file-system root is its own parent. "" when none.
 std::string findEditorExecutableNear(const std::string& folder);
+
+/// The first editor found in `folders` in their order (`findEditorExecutableIn`), else near `nearFolder`
+/// (`findEditorExecutableNear`); "" when none.
+std::string findEditorExecutableAmong(const std::vector<std::string>& folders, const std::string& nearFolder);
 
 /// True when a live process with the editor's executable name exists (letter case ignored), whoever started it.
 bool isEditorRunning();

@@ -5,6 +5,7 @@
 #include "ui/Widgets.h"
 #include "ui/host/UiTheme.h"
 
+#include <optional>
 #include <string>
 
 namespace zarn {
@@ -57,6 +58,9 @@ StatusBadge badgeFor(EditorUpdateState state) {
 } // namespace
 
 void LauncherApp::drawInstallsPage() {
+  // The version and the executable come from the outside watch's last answer, which the page asks for.
+  outsideView = outsideWatch.view();
+  outsideWatch.watch({{}, updateManager->versionFilePath(), editorFolders(), launcherFolder});
   const ImRect page = drawPageFrame(kInstallsTitle);
   ImDrawList* drawList = ImGui::GetWindowDrawList();
 
@@ -68,7 +72,7 @@ void LauncherApp::drawInstallsPage() {
   const float cy = card.Min.y;
   const float cr = card.Max.x;
 
-  const std::string version = updateManager->installedVersion();
+  const std::string& version = outsideView.installedVersion;
   const std::string title = version.empty() ? kEditorTitle : kVersionTitlePrefix + version;
   drawDriveIcon(drawList, ImVec2(cx + uiThemePx(20), cy + uiThemePx(22)), uiThemePx(22), kDriveIconColour);
   drawPanelText(drawList, 16, ImVec2(cx + uiThemePx(kTextLeft), cy + uiThemePx(16)), kTitleColour, uiThemeText(title));
@@ -85,12 +89,13 @@ void LauncherApp::drawInstallsPage() {
                ImVec2(cr - uiThemePx(20) - uiThemeBadgeWidth(badge.text), cy + uiThemePx(16)), badge.text,
                badge.status);
 
-  const std::string executable = findEditorExecutable();
+  // Before the first answer the location line stays empty rather than claim that there is no editor.
+  const std::optional<std::string>& executable = outsideView.editorExecutable;
   const ImVec2 locationAt(cx + uiThemePx(kTextLeft), cy + uiThemePx(44));
-  if (executable.empty()) {
+  if (executable && executable->empty()) {
     drawPanelText(drawList, 12, locationAt, kNoInstallationColour, kNoInstallation);
-  } else {
-    drawPanelText(drawList, 12, locationAt, kLocationColour, kLocationPrefix + std::string(uiThemePathText(executable)));
+  } else if (executable) {
+    drawPanelText(drawList, 12, locationAt, kLocationColour, kLocationPrefix + std::string(uiThemePathText(*executable)));
   }
   drawPanelText(drawList, 12, ImVec2(cx + uiThemePx(kTextLeft), cy + uiThemePx(66)), kMessageColour,
                 message.empty() ? std::string(kChannelPrefix) + kDefaultPlatformLabel : uiThemeText(message));

@@ -63,6 +63,11 @@ void LauncherApp::drawFrame() {
   if (updateManager) {
     updateManager->joinWorkerIfFinished();
     continuePendingOpen();
+    // An installation that ended shows its version and executable now, not after the watch's pause.
+    if (const EditorUpdateState state = updateManager->state(); state != seenUpdateState) {
+      seenUpdateState = state;
+      outsideWatch.lookNow();
+    }
   }
   if (signIn && !autoSignInTried && signIn->state == SignInState::SignedOut &&
       !settings->refreshToken().empty()) {
@@ -91,14 +96,20 @@ void LauncherApp::drawFrame() {
     drawMainLayout();
   } else if (config->configured) {
     drawWelcomeScreen();
+    outsideWatch.watch({});
   } else {
     drawNotConfiguredScreen();
+    outsideWatch.watch({});
   }
 
   // 7-9. Modals over every screen, then the reveal over everything.
   drawModals();
   uiThemeReveal(drawList, window);
   ImGui::End();
+}
+
+void LauncherApp::connectWindow(UiHost& host) {
+  host.connectWake(windowWake);
 }
 
 bool LauncherApp::showsMainLayout() const {
@@ -122,6 +133,7 @@ void LauncherApp::drawMainLayout() {
     break;
   default:
     drawDownloadsPage();
+    outsideWatch.watch({});
     break;
   }
 }

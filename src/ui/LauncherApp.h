@@ -6,7 +6,7 @@
 #include "signin/SignInManager.h"
 #include "state/LauncherConfig.h"
 #include "state/LauncherSettings.h"
-#include "ui/OutsideState.h"
+#include "ui/OutsideWatch.h"
 #include "ui/ProjectTable.h"
 #include "ui/host/UiHost.h"
 #include "ui/host/WindowWake.h"
@@ -65,6 +65,8 @@ public:
   bool openProjectInEditor(const std::string& path, std::string& error);
   void continuePendingOpen();
   std::string findEditorExecutable() const;
+  /// Where the editor is looked for before the launcher's own folder, in order.
+  std::vector<std::string> editorFolders() const;
   void addProjectFromDisk();
 
   void drawModals();
@@ -72,6 +74,8 @@ public:
   void createProject();
   void drawProjectsPage();
   void drawProjectRow(std::int32_t rowNumber, const std::vector<std::int32_t>& visibleRows);
+  /// Hands the outside watch the rows the Projects page drew and the version their editor column shows.
+  void watchProjectsInView();
   void drawInstallsPage();
   void drawDownloadsPage();
   void drawDownloadRow(std::int32_t index);
@@ -79,14 +83,13 @@ public:
   void drawNotConfiguredScreen();
   void loadShowcaseImage();
   void drawSidebar();
-  /// Whether what the window shows of the file system (project folders, the installed editor) changed since the
-  /// last call; the window asks while it rests.
-  bool outsideStateChanged();
-  /// Lets `host`'s window rest until the managers publish something or the outside state changes.
+  /// Lets `host`'s window rest until the managers or the outside watch publish something.
   void connectWindow(UiHost& host);
 
-  /// Woken by the managers' threads; declared first, so that it outlives them.
+  /// Woken by the managers' and the outside watch's threads; declared first, so that it outlives them.
   WindowWake windowWake;
+  /// Looks at the project folders and the editor that the page on screen shows; the pages hand it what is in view.
+  OutsideWatch outsideWatch{[this] { windowWake.request(); }};
   std::unique_ptr<LauncherConfig> config;
   std::unique_ptr<LauncherSettings> settings;
   /// Both managers exist exactly when the configuration is usable.
@@ -110,7 +113,12 @@ public:
   std::int64_t lastLaunchTime = 0;
   std::unique_ptr<ShowcaseTexture> showcaseTexture;
   bool showcaseLoadTried = false;
-  OutsideState outsideState;
+  /// The outside watch's answer that the page on screen draws from, taken as the page begins.
+  OutsideView outsideView;
+  /// The projects of the rows drawn in this frame, for the outside watch.
+  std::vector<std::string> projectPathsInView;
+  /// The update manager's state as the last frame saw it: a change may have put another editor on disk.
+  EditorUpdateState seenUpdateState = EditorUpdateState::Idle;
 
   /// The folder the configuration and the welcome picture were looked up in.
   const std::string launcherFolder;

@@ -84,13 +84,14 @@ bool LauncherApp::openProjectInEditor(const std::string& path, std::string& erro
   return false;
 }
 
-std::string LauncherApp::findEditorExecutable() const {
+std::vector<std::string> LauncherApp::editorFolders() const {
   std::vector<std::string> folders{environmentValue(kEditorFolderVariable), settings->installPath()};
   if (updateManager) folders.push_back(updateManager->installDirectory());
-  for (const std::string& folder : folders) {
-    if (std::string found = findEditorExecutableIn(folder); !found.empty()) return found;
-  }
-  return findEditorExecutableNear(launcherFolder);
+  return folders;
+}
+
+std::string LauncherApp::findEditorExecutable() const {
+  return findEditorExecutableAmong(editorFolders(), launcherFolder);
 }
 
 } // namespace zarn

@@ -1,6 +1,5 @@
 #include "ui/ProjectTable.h"
 
-#include "editor/EditorUpdateManager.h"
 #include "platform/constants.h"
 
 #include <algorithm>
@@ -179,11 +178,11 @@ std::string fallbackEditorLabel(const std::string& installedVersion) {
   return std::string(kEditorLabelPrefix) + installedVersion;
 }
 
-std::string editorLabel(const ProjectRecord& record, const EditorUpdateManager* manager) {
+std::string editorLabel(const ProjectRecord& record, const std::string& installedVersion) {
   if (!record.editorVersion.empty()) {
     return record.editorVersion;
   }
-  return fallbackEditorLabel(manager ? manager->installedVersion() : std::string());
+  return fallbackEditorLabel(installedVersion);
 }
 
 bool projectRowLess(const ProjectList& projects, const ProjectRowOrder& order, std::int32_t a, std::int32_t b) {

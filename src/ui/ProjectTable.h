@@ -12,8 +12,6 @@
 // that they are tested without drawing.
 namespace zarn {
 
-class EditorUpdateManager;
-
 /// The column the table is ordered by; `None` keeps the stored order.
 enum class ProjectSortColumn : std::int32_t {
   None = 0,
@@ -47,9 +45,8 @@ std::string_view projectPlatformLabel(const ProjectRecord& record);
 
 /// The editor label of a project without an editor version, from one reading of the installed version.
 std::string fallbackEditorLabel(const std::string& installedVersion);
-/// The record's editor version, else "ZARN " and the installed version, else "ZARN Editor". Reads the
-/// installed-version file on every call; `manager` may be null.
-std::string editorLabel(const ProjectRecord& record, const EditorUpdateManager* manager);
+/// The record's editor version, else "ZARN " and the installed version, else "ZARN Editor".
+std::string editorLabel(const ProjectRecord& record, const std::string& installedVersion);
 
 /// Whether the row of stored index `a` goes before the row of `b`.
 bool projectRowLess(const ProjectList& projects, const ProjectRowOrder& order, std::int32_t a, std::int32_t b);

@@ -8,8 +8,6 @@
 #include "ui/host/UiTheme.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace zarn {
 namespace {
@@ -297,6 +295,10 @@ void holdMenuToRow(const ImRect& row) {
 } // namespace
 
 void LauncherApp::drawProjectsPage() {
+  // The rows draw from the outside watch's last answer; the page hands it the rows it drew as it ends.
+  outsideView = outsideWatch.view();
+  projectPathsInView.clear();
+
   const ImRect page = drawPageFrame("Projects");
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   const float left = page.Min.x;
@@ -358,8 +360,7 @@ void LauncherApp::drawProjectsPage() {
   ProjectRowOrder order{favoritesFirst, sortColumn, sortAscending, {}};
   std::string fallbackLabel;
   if (sortColumn == ProjectSortColumn::EditorVersion) {
-    // One reading for the whole sort: the worker may write the version file while it runs.
-    fallbackLabel = fallbackEditorLabel(updateManager ? updateManager->installedVersion() : std::string());
+    fallbackLabel = fallbackEditorLabel(outsideView.installedVersion);
     order.fallbackEditorLabel = fallbackLabel;
   }
   orderProjectRows(projects, order, rows);
@@ -383,6 +384,7 @@ void LauncherApp::drawProjectsPage() {
       break;
     }
     ImGui::PopID();
+    watchProjectsInView();
     return;
   }
 
@@ -398,6 +400,11 @@ void LauncherApp::drawProjectsPage() {
     }
   }
   ImGui::EndChild();
+  watchProjectsInView();
+}
+
+void LauncherApp::watchProjectsInView() {
+  outsideWatch.watch({projectPathsInView, updateManager ? updateManager->versionFilePath() : std::string(), {}, {}});
 }
 
 void LauncherApp::drawProjectRow(std::int32_t rowNumber, const std::vector<std::int32_t>& visibleRows) {
@@ -461,7 +468,9 @@ void LauncherApp::drawProjectRow(std::int32_t rowNumber, const std::vector<std::
   const ImU32 starColour = record.favorite ? kFavouriteStar : star.hovered ? kRowStarHovered : kRowStarIdle;
   drawStar(drawList, starCentre, uiThemePx(kStarRadius), starColour, record.favorite);
 
-  const bool exists = projectFolderExists(record.path);
+  projectPathsInView.push_back(record.path);
+  // A row not looked at yet draws as present: its answer comes within a look.
+  const bool exists = !outsideView.projectMissing(record.path);
   drawList->PushClipRect(ImVec2(origin.x + uiThemePx(kRowTextLeft), origin.y),
                          ImVec2(origin.x + kPlatformColumn * w - uiThemePx(16), row.Max.y), true);
   ImFont* nameFont = uiThemeFont(14);
@@ -478,7 +487,7 @@ void LauncherApp::drawProjectRow(std::int32_t rowNumber, const std::vector<std::
   ImFont* columnFont = uiThemeFont(kHeaderFontSize);
   const float columnTop = middle - columnFont->FontSize / 2.0f;
   const std::string_view platform = projectPlatformLabel(record);
-  const std::string editor = editorLabel(record, updateManager.get());
+  const std::string editor = editorLabel(record, outsideView.installedVersion);
   uiThemeRequestGlyphs(platform);
   uiThemeRequestGlyphs(editor);
   drawList->AddText(columnFont, columnFont->FontSize, ImVec2(origin.x + kPlatformColumn * w, columnTop), kColumnText,

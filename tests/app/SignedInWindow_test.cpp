@@ -6,6 +6,7 @@
 #include "state/LauncherSettings.h"
 #include "support/Executables.h"
 #include "support/LocalEndpoints.h"
+#include "support/LookupHold.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "ui/LauncherApp.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -694,6 +696,32 @@ TEST_P(InputAheadWindowTest, TextTypedRightAfterTabGoesWholeToTheNextField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, InputAheadWindowTest, ::testing::Values(1, 2));
+
+
+TEST_F(RestingWindowTest, ClicksActWhileALookWaitsOnTheFileSystemAndARemovedFolderShowsOnceItAnswers) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showRows(x);
+  ASSERT_NE(window, 0u);
+  // The projects' folder stops answering, as a network mount may, while the window rests.
+  test::LookupHold lookups(temp / "projects");
+  lookups.hold(kBound);
+  ASSERT_TRUE(lookups.waitUntilHeld(kBound));
+  // Moved away by a call that looks nothing up, so that the test itself is not held.
+  const fs::path gone = fs::path(projects[1].path).parent_path();
+  ASSERT_EQ(std::rename(gone.c_str(), (temp / "moved").c_str()), 0);
+
+  x.click(window, kInstallsRowLabel, kInstallsRowMiddle);
+  ASSERT_TRUE(framesUntil([&] { return pixelIs(x, window, kRowRight, kInstallsRowMiddle, kActiveRow); }));
+  EXPECT_GT(lookups.held(), 0) << "the click acted only once the file system answered";
+  x.click(window, kInstallsRowLabel, kProjectsRowMiddle);
+  ASSERT_TRUE(framesUntil([&] { return pixelIs(x, window, kRowRight, kProjectsRowMiddle, kActiveRow); }));
+  EXPECT_GT(lookups.held(), 0) << "the click acted only once the file system answered";
+  EXPECT_FALSE(test::findTextContaining("-missing"));
+
+  lookups.release();
+  EXPECT_TRUE(framesUntilWithoutInput(x, window, [] { return test::findTextContaining("-missing").has_value(); }));
+}
 
 } // namespace
 } // namespace zarn

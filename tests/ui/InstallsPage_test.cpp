@@ -5,6 +5,8 @@
 #include "support/Executables.h"
 #include "ui/host/UiTheme.h"
 
+#include <chrono>
+
 namespace zarn::test {
 namespace {
 
@@ -48,8 +50,11 @@ TEST_F(InstallsPageTest, BeforeTheFirstCheckTheCardShowsTheChannelAndOffersAChec
   writeInstallConfiguration();
   stall(updateserver::Endpoint::Manifest);
   startOn(LauncherPage::Installs);
-  // The page alone: no main-layout frame has started a check yet.
-  ui->windowFrame([this] { app->drawInstallsPage(); });
+  // The page alone: no main-layout frame has started a check yet. The editor is looked for off the UI thread.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    ui->windowFrame([this] { app->drawInstallsPage(); });
+  } while (!app->outsideView.editorExecutable && std::chrono::steady_clock::now() < deadline);
   EXPECT_TRUE(findText("Installs", kPageTitle));
   EXPECT_TRUE(findText("ZARN Editor", kPageTitle));
   EXPECT_TRUE(findText("Idle"));
@@ -98,8 +103,7 @@ TEST_P(InstallsBusyTest, SpinnerRunsWhileBusyThenTheCardShowsTheInstalledVersion
   updates().releaseStalls();
   framesUntilIdle();
   ASSERT_EQ(manager().state(), EditorUpdateState::Installed) << manager().statusMessage();
-  frame();
-  EXPECT_TRUE(findText("ZARN 2.4.1", kPageTitle));
+  ASSERT_TRUE(framesUntil([] { return findText("ZARN 2.4.1", kPageTitle).has_value(); }));
   EXPECT_FALSE(findText("ZARN Editor", kPageTitle));
   EXPECT_TRUE(findText("Installed"));
   EXPECT_TRUE(findTextContaining("version 2.4.1", kMessage));
@@ -148,7 +152,7 @@ TEST_F(InstallsPageTest, CancelDownloadEndsInFailedAndRetryInstalls) {
   framesUntilIdle();
   frame();
   EXPECT_EQ(manager().state(), EditorUpdateState::Installed) << manager().statusMessage();
-  EXPECT_TRUE(findText("ZARN 2.4.1", kPageTitle));
+  EXPECT_TRUE(framesUntil([] { return findText("ZARN 2.4.1", kPageTitle).has_value(); }));
 }
 
 TEST_F(InstallsPageTest, DownloadWithoutADeclaredSizeShowsUnknownAndAnEmptyBar) {

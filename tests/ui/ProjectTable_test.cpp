@@ -1,8 +1,5 @@
 #include "ui/ProjectTable.h"
 
-#include "editor/EditorUpdateManager.h"
-#include "support/TempDir.h"
-
 #include <gtest/gtest.h>
 
 namespace zarn {
@@ -199,21 +196,13 @@ TEST(ProjectRowLess, AgreesWithLessIgnoreCaseOnAnyTwoNames) {
 }
 
 TEST(EditorLabel, OwnVersionThenInstalledVersionThenThePlainName) {
-  test::TempDir temp;
-  EditorUpdateOptions options;
-  options.launcherFolder = temp.path().string();
-  const EditorUpdateManager manager("", (temp / "downloads").string(), options);
   const ProjectRecord own = withEditor("own", "2023.4", 0);
   const ProjectRecord none = withEditor("none", "", 0);
 
-  EXPECT_EQ(editorLabel(own, &manager), "2023.4");
-  EXPECT_EQ(editorLabel(none, &manager), "ZARN Editor");
-  EXPECT_EQ(editorLabel(none, nullptr), "ZARN Editor");
-
-  test::writeFile(manager.versionFilePath(), "1.4.2\r\n");
-  EXPECT_EQ(editorLabel(none, &manager), "ZARN 1.4.2");
-  EXPECT_EQ(editorLabel(own, &manager), "2023.4");
-  EXPECT_EQ(editorLabel(none, nullptr), "ZARN Editor");
+  EXPECT_EQ(editorLabel(own, ""), "2023.4");
+  EXPECT_EQ(editorLabel(none, ""), "ZARN Editor");
+  EXPECT_EQ(editorLabel(none, "1.4.2"), "ZARN 1.4.2");
+  EXPECT_EQ(editorLabel(own, "1.4.2"), "2023.4");
 }
 
 } // namespace

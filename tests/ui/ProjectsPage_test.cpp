@@ -3,6 +3,8 @@
 
 #include "state/LauncherSettings.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -89,6 +91,22 @@ protected:
     ui->windowFrame([this] { app->drawProjectsPage(); });
   }
 
+  /// Page frames until the last one drew the outside watch's answer for its rows: a row shows as missing exactly
+  /// when its folder is gone. The folders are looked at on the watch's own thread.
+  void framesUntilLooked(ImVec2 mouse = ImVec2(-100, -100)) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto answered = [this] {
+      return std::all_of(app->projectPathsInView.begin(), app->projectPathsInView.end(), [this](const std::string& path) {
+        return app->outsideView.projectMissing(path) != fs::exists(fs::path(path).parent_path());
+      });
+    };
+    do {
+      pageFrame(mouse);
+      if (answered()) return;
+    } while (std::chrono::steady_clock::now() < deadline);
+    FAIL() << "the rows in view were not looked at";
+  }
+
   /// Press and release; the last frame drawn is the one of the click.
   void clickAt(ImVec2 at) {
     pageFrame(at);
@@ -148,7 +166,7 @@ protected:
 
 TEST_F(ProjectsPageTest, RowsShowTheirNamesAndAMissingProjectInRed) {
   start({existing("alpha", 3), missing("beta", 2), existing("gamma", 1)});
-  pageFrame(ImVec2(-100, -100));
+  framesUntilLooked();
   const auto names = ui->boundsOfColour(kNameColour);
   const auto missingName = ui->boundsOfColour(kMissingNameColour);
   EXPECT_TRUE(textLineAt(names, rowTop(0) + 8)) << "a folder without its project file still exists";
@@ -188,6 +206,7 @@ TEST_F(ProjectsPageTest, StarTogglesTheFavouriteAndSavesWithoutOpening) {
 
 TEST_F(ProjectsPageTest, ClickOnARowOpensItButNotWhenItsFolderIsMissing) {
   start({missing("gone", 2), existing("here", 1)});
+  framesUntilLooked();
   clickAt(rowBody(0));
   EXPECT_FALSE(openAttempted());
   EXPECT_EQ(app->currentPage, LauncherPage::Projects);
@@ -205,6 +224,7 @@ TEST_F(ProjectsPageTest, RightClickOnTheStarOpensTheRowsMenu) {
 
 TEST_F(ProjectsPageTest, DotsOpenTheMenuWhoseEntriesNeedAnExistingFolder) {
   start({missing("gone", 2), existing("here", 1)});
+  framesUntilLooked();
   clickAt(rowDots(1));
   const ImGuiWindow* menu = openMenu();
   ASSERT_NE(menu, nullptr);
@@ -228,7 +248,7 @@ TEST_F(ProjectsPageTest, RemoveFromListRedrawsLaterRowsFromTheShorterListInTheSa
   ProjectRecord first = existing("alpha", 3);
   first.favorite = true;
   start({first, existing("beta", 2), missing("gamma", 1)});
-  pageFrame(ImVec2(-100, -100));
+  framesUntilLooked();
   ASSERT_TRUE(textLineAt(ui->boundsOfColour(kMissingNameColour), rowTop(2) + 8));
 
   rightClickAt(rowBody(0));
@@ -257,7 +277,7 @@ TEST_F(ProjectsPageTest, ClearCrossEmptiesTheSearchWithoutFocusingTheField) {
 
   clickAt(kClearCross);
   EXPECT_STREQ(app->searchText, "");
-  pageFrame(kClearCross);
+  framesUntilLooked(kClearCross);
   EXPECT_EQ(context().ActiveId, 0u);
   EXPECT_TRUE(ui->drewColour(kMissingNameColour));
 }
@@ -272,7 +292,7 @@ TEST_F(ProjectsPageTest, ClickInTheBoxFocusesTheFieldAndEscapeEmptiesIt) {
   ImGui::GetIO().AddInputCharactersUTF8("BET");
   pageFrame(kSearchMagnifier);
   EXPECT_STREQ(app->searchText, "BET");
-  pageFrame(kSearchMagnifier);
+  framesUntilLooked(kSearchMagnifier);
   EXPECT_FALSE(ui->drewColour(kNameColour));
   EXPECT_TRUE(ui->drewColour(kMissingNameColour));
 
@@ -315,7 +335,7 @@ TEST_F(ProjectsPageTest, EscapeEmptiesTextThatWasThereBeforeTheEdit) {
 TEST_F(ProjectsPageTest, SearchOfOnlySpacesShowsEveryRow) {
   start({existing("alpha", 2), missing("beta", 1)});
   std::strcpy(app->searchText, "  \t ");
-  pageFrame(ImVec2(-100, -100));
+  framesUntilLooked();
   EXPECT_TRUE(ui->drewColour(kNameColour));
   EXPECT_TRUE(ui->drewColour(kMissingNameColour));
   EXPECT_FALSE(ui->drewColour(kEmptyTitle));
@@ -381,7 +401,7 @@ TEST_F(ProjectsPageTest, RowsOutOfViewDrawNothingUntilScrolledTo) {
 
   ImGui::GetIO().MouseWheel = -100.0f;
   pageFrame(rowBody(3));
-  pageFrame(rowBody(3));
+  framesUntilLooked(rowBody(3));
   EXPECT_TRUE(ui->drewColour(kMissingNameColour));
 }
 
