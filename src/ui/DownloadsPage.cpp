@@ -46,12 +46,14 @@ StatusBadge badgeFor(DownloadStatus status) {
   return {"Downloading", UiThemeBadgeStatus::Busy};
 }
 
-/// The package's size, or that it is gone, then its path as drawn.
-std::string fileInfo(const std::string& filePath) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(filePath, ec);
-  return (ec ? std::string(kRemovedFromDisk) : formatByteSize(static_cast<std::int64_t>(size))) + " - " +
-         std::string(uiThemePathText(filePath));
+/// The package's size, or that it is gone, as the outside watch last saw it, then its path as drawn; only the path
+/// until the watch has looked.
+std::string fileInfo(const std::string& filePath, const OutsideView& view) {
+  const std::string path(uiThemePathText(filePath));
+  const auto found = view.fileSizes.find(filePath);
+  if (found == view.fileSizes.end()) return path;
+  const std::optional<std::uintmax_t>& size = found->second;
+  return (size ? formatByteSize(static_cast<std::int64_t>(*size)) : std::string(kRemovedFromDisk)) + " - " + path;
 }
 
 std::vector<DownloadEntry> downloadsOf(const EditorUpdateManager* manager) {
@@ -72,6 +74,13 @@ void LauncherApp::drawDownloadsPage() {
   const float contentTop = page.Min.y + uiThemePx(16) + uiThemePx(48);
 
   const std::vector<DownloadEntry> downloads = downloadsOf(updateManager.get());
+  // The rows draw the packages' sizes from the outside watch's last answer.
+  outsideView = outsideWatch.view();
+  OutsideWatchList watched;
+  for (const DownloadEntry& entry : downloads) {
+    if (entry.status != DownloadStatus::Downloading) watched.sizedFiles.push_back(entry.filePath);
+  }
+  outsideWatch.watch(watched);
   if (downloads.empty()) {
     drawPanelText(drawList, 12, ImVec2(page.Min.x + uiThemePx(kPageMargin), contentTop + uiThemePx(8)),
                   kEmptyTextColour, kEmptyText);
@@ -123,7 +132,7 @@ void LauncherApp::drawDownloadRow(std::int32_t index) {
       updateManager->requestCancel();
     }
   } else {
-    const std::string info = fileInfo(entry.filePath);
+    const std::string info = fileInfo(entry.filePath, outsideView);
     drawPanelText(drawList, 12, ImVec2(x + uiThemePx(kDetailLeft), y + uiThemePx(26)), kFileInfoColour, info);
     const ImVec2 buttonSize(uiThemePx(65), uiThemePx(kButtonHeight));
     if (entry.status == DownloadStatus::Failed &&

@@ -60,7 +60,9 @@ StatusBadge badgeFor(EditorUpdateState state) {
 void LauncherApp::drawInstallsPage() {
   // The version and the executable come from the outside watch's last answer, which the page asks for.
   outsideView = outsideWatch.view();
-  outsideWatch.watch({{}, updateManager->versionFilePath(), editorFolders(), launcherFolder});
+  outsideWatch.watch({.versionFile = updateManager->versionFilePath(),
+                      .editorFolders = editorFolders(),
+                      .editorNearFolder = launcherFolder});
   const ImRect page = drawPageFrame(kInstallsTitle);
   ImDrawList* drawList = ImGui::GetWindowDrawList();
 

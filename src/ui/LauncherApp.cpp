@@ -133,7 +133,6 @@ void LauncherApp::drawMainLayout() {
     break;
   default:
     drawDownloadsPage();
-    outsideWatch.watch({});
     break;
   }
 }

@@ -27,7 +27,24 @@ bool looksForEditor(const OutsideWatchList& list) {
 }
 
 bool watchesNothing(const OutsideWatchList& list) {
-  return list.projectPaths.empty() && list.versionFile.empty() && !looksForEditor(list);
+  return list.projectPaths.empty() && list.versionFile.empty() && !looksForEditor(list) && list.sizedFiles.empty();
+}
+
+/// The file's size; none when it cannot be read.
+std::optional<std::uintmax_t> fileSize(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? std::nullopt : std::optional<std::uintmax_t>(size);
+}
+
+/// `sizes` of the files of `list` only.
+std::map<std::string, std::optional<std::uintmax_t>> sizesAmong(
+    const std::map<std::string, std::optional<std::uintmax_t>>& sizes, const OutsideWatchList& list) {
+  std::map<std::string, std::optional<std::uintmax_t>> among;
+  for (const std::string& path : list.sizedFiles) {
+    if (const auto found = sizes.find(path); found != sizes.end()) among.insert(*found);
+  }
+  return among;
 }
 
 /// `view`'s missing projects among those of `list`, in the list's order.
@@ -83,6 +100,11 @@ std::optional<OutsideView> OutsideWatch::Shared::look(const OutsideWatchList& wa
   if (looksForEditor(watched)) {
     seen.editorExecutable = findEditorExecutableAmong(watched.editorFolders, watched.editorNearFolder);
   }
+  seen.fileSizes.clear();
+  for (const std::string& path : watched.sizedFiles) {
+    if (stopping) return std::nullopt;
+    seen.fileSizes[path] = fileSize(path);
+  }
   return seen;
 }
 
@@ -113,7 +135,8 @@ void OutsideWatch::Shared::run() {
     // 2. Published always; told only when the page of that list would draw something else.
     const bool shown = missingAmong(view, watched) != seen->missingProjects ||
                        view.installedVersion != seen->installedVersion ||
-                       view.editorExecutable != seen->editorExecutable;
+                       view.editorExecutable != seen->editorExecutable ||
+                       sizesAmong(view.fileSizes, watched) != seen->fileSizes;
     view = std::move(*seen);
     if (!shown || stopping || !changed) continue;
     ++telling;

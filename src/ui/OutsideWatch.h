@@ -3,6 +3,8 @@
 #include "platform/change_notice.h"
 
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,13 +17,15 @@ namespace zarn {
 /// must not reach the UI thread's objects.
 struct OutsideWatchList {
   /// The project files of the rows in view; their folders are looked at.
-  std::vector<std::string> projectPaths;
+  std::vector<std::string> projectPaths{};
   /// The installed editor's version file; "" when the page shows no version.
-  std::string versionFile;
+  std::string versionFile{};
   /// Where the editor is looked for, in order (`findEditorExecutableIn`), then near `editorNearFolder`; both
   /// empty when the page shows no editor executable.
-  std::vector<std::string> editorFolders;
-  std::string editorNearFolder;
+  std::vector<std::string> editorFolders{};
+  std::string editorNearFolder{};
+  /// Files whose size the page shows (finished downloads).
+  std::vector<std::string> sizedFiles{};
 
   bool operator==(const OutsideWatchList&) const = default;
 };
@@ -34,6 +38,8 @@ struct OutsideView {
   std::string installedVersion;
   /// The editor found; none until a page that shows it was looked at, "" when none was found.
   std::optional<std::string> editorExecutable;
+  /// The sizes of the last look's sized files; none for a file that was not there.
+  std::map<std::string, std::optional<std::uintmax_t>> fileSizes;
 
   /// Whether the last look found the folder of `projectPath` gone; a project not looked at counts as there.
   bool projectMissing(const std::string& projectPath) const;

@@ -404,7 +404,8 @@ void LauncherApp::drawProjectsPage() {
 }
 
 void LauncherApp::watchProjectsInView() {
-  outsideWatch.watch({projectPathsInView, updateManager ? updateManager->versionFilePath() : std::string(), {}, {}});
+  outsideWatch.watch({.projectPaths = projectPathsInView,
+                      .versionFile = updateManager ? updateManager->versionFilePath() : std::string()});
 }
 
 void LauncherApp::drawProjectRow(std::int32_t rowNumber, const std::vector<std::int32_t>& visibleRows) {

@@ -68,7 +68,8 @@ TEST_F(DownloadsPageTest, DownloadingRowCancelsToAFailedRowWhoseRetryDownloadsAg
   updates().releaseStalls();
   frame();
   EXPECT_TRUE(findText("Failed"));
-  EXPECT_TRUE(findText("removed from disk - " + packageFile("3.0.0").string(), kFileInfo))
+  const std::string removed = "removed from disk - " + packageFile("3.0.0").string();
+  EXPECT_TRUE(framesUntil([&] { return findText(removed, kFileInfo).has_value(); }))
       << "a cancelled download leaves no package";
   EXPECT_TRUE(buttonShown("Retry"));
   EXPECT_TRUE(buttonShown("Show"));
@@ -89,7 +90,7 @@ TEST_F(DownloadsPageTest, DownloadingRowCancelsToAFailedRowWhoseRetryDownloadsAg
     return text.colour == kHeading && text.text == "ZARNEditor3.0.0";
   });
   EXPECT_EQ(headings, 2);
-  EXPECT_TRUE(findText(fileInfo(packageFile("3.0.0")), kFileInfo));
+  EXPECT_TRUE(framesUntil([&] { return findText(fileInfo(packageFile("3.0.0")), kFileInfo).has_value(); }));
 }
 
 TEST_F(DownloadsPageTest, InstallingRowShowsTheFileAndDeleteOfTheInstalledRowKeepsTheEditor) {
@@ -101,7 +102,7 @@ TEST_F(DownloadsPageTest, InstallingRowShowsTheFileAndDeleteOfTheInstalledRowKee
   frame();
   const fs::path package = packageFile("3.0.0");
   EXPECT_TRUE(findText("Installing"));
-  EXPECT_TRUE(findText(fileInfo(package), kFileInfo));
+  EXPECT_TRUE(framesUntil([&] { return findText(fileInfo(package), kFileInfo).has_value(); }));
   EXPECT_TRUE(buttonShown("Show"));
   EXPECT_TRUE(buttonShown("Delete"));
   EXPECT_FALSE(buttonShown("Retry"));
@@ -129,12 +130,12 @@ TEST_F(DownloadsPageTest, PackageDeletedBehindTheLaunchersBackShowsRemovedFromDi
   startOn(LauncherPage::Downloads);
   framesUntilIdle();
   const fs::path package = packageFile("3.0.0");
-  frame();
-  EXPECT_TRUE(findText(fileInfo(package), kFileInfo));
+  ASSERT_TRUE(framesUntil([&] { return findText(fileInfo(package), kFileInfo).has_value(); }));
 
+  // Looked at again within the watch's pause.
   fs::remove(package);
-  frame();
-  EXPECT_TRUE(findText("removed from disk - " + package.string(), kFileInfo));
+  const std::string removed = "removed from disk - " + package.string();
+  ASSERT_TRUE(framesUntil([&] { return findText(removed, kFileInfo).has_value(); }));
   clickButton("Delete");
   EXPECT_TRUE(manager().downloads().empty());
 }

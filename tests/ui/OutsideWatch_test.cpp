@@ -80,7 +80,7 @@ protected:
 
 TEST_F(OutsideWatchTest, LooksOnlyAtTheFoldersOfTheRowsItIsGiven) {
   OutsideWatch watch(tells.listener(), kShortPause);
-  watch.watch({{project(3), project(7)}, "", {}, ""});
+  watch.watch({.projectPaths = {project(3), project(7)}});
   ASSERT_TRUE(lookups->waitForLookups(folder(3), 2, kBound));
   ASSERT_TRUE(lookups->waitForLookups(folder(7), 2, kBound));
 
@@ -97,7 +97,9 @@ TEST_F(OutsideWatchTest, PublishesEveryLookAndTellsOnlyWhatThePageWouldShowDiffe
   EXPECT_FALSE(watch.view().editorExecutable.has_value()) << "nothing looked at yet";
 
   // The first answer differs from the empty view: the version and the executable.
-  const OutsideWatchList list{{project(1), project(2)}, (installed / "version.txt").string(), {installed.string()}, ""};
+  const OutsideWatchList list{.projectPaths = {project(1), project(2)},
+                              .versionFile = (installed / "version.txt").string(),
+                              .editorFolders = {installed.string()}};
   watch.watch(list);
   ASSERT_TRUE(tells.waitFor(1));
   EXPECT_EQ(watch.view().installedVersion, "2.4.1");
@@ -114,18 +116,32 @@ TEST_F(OutsideWatchTest, PublishesEveryLookAndTellsOnlyWhatThePageWouldShowDiffe
   EXPECT_FALSE(watch.view().projectMissing(project(1)));
 
   // A row scrolled out of view no longer counts, and the one that came in is there: nothing on the page changed.
-  const OutsideWatchList scrolled{{project(1), project(3)}, list.versionFile, list.editorFolders, ""};
+  const OutsideWatchList scrolled{
+      .projectPaths = {project(1), project(3)}, .versionFile = list.versionFile, .editorFolders = list.editorFolders};
   watch.watch(scrolled);
   ASSERT_TRUE(viewUntil(watch, [&](const OutsideView& view) { return view.missingProjects.empty(); }));
   ASSERT_TRUE(lookups->waitForLookups(folder(3), 3, kBound));
   EXPECT_EQ(tells.count(), 2);
 }
 
+TEST_F(OutsideWatchTest, TellsWhenAPackagesSizeChangesOrItIsGone) {
+  const fs::path package = temp / "downloads" / "editor-3.0.0.zip";
+  test::writeFile(package, "1234");
+  OutsideWatch watch(tells.listener(), kShortPause);
+  watch.watch({.sizedFiles = {package.string()}});
+  ASSERT_TRUE(tells.waitFor(1));
+  EXPECT_EQ(watch.view().fileSizes.at(package.string()), std::optional<std::uintmax_t>(4));
+
+  fs::remove(package);
+  ASSERT_TRUE(tells.waitFor(2));
+  EXPECT_EQ(watch.view().fileSizes.at(package.string()), std::nullopt);
+}
+
 TEST_F(OutsideWatchTest, TheNextLookIsDueAPauseAfterTheLastOneEnded) {
   constexpr std::chrono::milliseconds kPause{1000};
   OutsideWatch watch(tells.listener(), kPause);
   lookups->hold(kBound);
-  watch.watch({{project(0)}, "", {}, ""});
+  watch.watch({.projectPaths = {project(0)}});
   ASSERT_TRUE(lookups->waitUntilHeld(kBound));
 
   // Held longer than the pause: counted from its start, the next look would be due at once.
@@ -138,10 +154,10 @@ TEST_F(OutsideWatchTest, TheNextLookIsDueAPauseAfterTheLastOneEnded) {
 
 TEST_F(OutsideWatchTest, AChangedListOrALookAskedForIsLookedAtAtOnce) {
   OutsideWatch watch(tells.listener(), kEndlessPause);
-  watch.watch({{project(0)}, "", {}, ""});
+  watch.watch({.projectPaths = {project(0)}});
   ASSERT_TRUE(lookups->waitForLookups(folder(0), 1, kBound));
 
-  watch.watch({{project(5)}, "", {}, ""});
+  watch.watch({.projectPaths = {project(5)}});
   EXPECT_TRUE(lookups->waitForLookups(folder(5), 1, kBound));
   watch.lookNow();
   EXPECT_TRUE(lookups->waitForLookups(folder(5), 2, kBound));
