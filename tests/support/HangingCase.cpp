@@ -1,8 +1,11 @@
 // A test program whose cases start processes and then never finish, or end the program early; CaseWatchdog_test
-// runs it to see that the program ends with everything it started. The processes are copies of sleep in the
-// folder named by ZARN_HANGING_CASE_FOLDER: one holds the program's standard error, the other runs detached.
+// runs it to see that the program ends with everything it started and removes its temporary folders. The processes
+// are copies of sleep in the folder named by ZARN_HANGING_CASE_FOLDER: one holds the program's standard error, the
+// other runs detached.
 #include "platform/process.h"
+#include "support/ProcessTree.h"
 #include "support/SleepingProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,17 @@ void startDetached() {
 // processes, it ends without the hang or the exit that CaseWatchdog_test looks for.
 
 TEST(HangingCase, Hangs) {
+  const zarn::test::TempDir caseFolder;
+  const zarn::test::SleepingProcess holding(folder / "holding-stderr");
+  ASSERT_TRUE(holding.started());
+  startDetached();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// The detached process is no descendant of the program.
+TEST(HangingCase, HangsLettingOrphansPass) {
+  const zarn::test::TempDir caseFolder;
+  const zarn::test::OrphansPassBy orphansPassBy;
   const zarn::test::SleepingProcess holding(folder / "holding-stderr");
   ASSERT_TRUE(holding.started());
   startDetached();
@@ -35,6 +49,7 @@ TEST(HangingCase, Hangs) {
 }
 
 TEST(HangingCase, Exits) {
+  const zarn::test::TempDir caseFolder;
   const zarn::test::SleepingProcess holding(folder / "holding-stderr");
   ASSERT_TRUE(holding.started());
   startDetached();

@@ -17,16 +17,18 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir() { removeFolder(path_); }
+
+void removeFolder(const fs::path& folder) {
   std::error_code ignored;
   // Tests may leave read-only folders behind; make them writable so that the removal succeeds.
-  for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+  for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored)) {
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
   }
-  fs::remove_all(path_, ignored);
+  fs::remove_all(folder, ignored);
 }
 
 void writeFile(const fs::path& path, const std::string& content) {

@@ -20,6 +20,9 @@ private:
   std::filesystem::path path_;
 };
 
+/// Removes `folder` with everything in it, read-only folders within included; errors are ignored.
+void removeFolder(const std::filesystem::path& folder);
+
 /// Writes `content` as the whole file, creating missing parent folders.
 void writeFile(const std::filesystem::path& path, const std::string& content);
 

@@ -1,8 +1,11 @@
 // The main of every test program. CTest runs one GoogleTest suite per process (cmake/TestSuites.cmake) and passes
 // each case's time limit as --zarn_case_timeout=SECONDS; the program then fails on its own, naming the case, when
-// a case runs past it, and when it ends before all its cases have run; either way it ends every process it started.
+// a case runs past it, and when it ends before all its cases have run; either way it ends every process it started
+// and removes its temporary folders.
 #include "support/CaseWatchdog.h"
 #include "support/ProcessTree.h"
+#include "support/RunFolder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +34,8 @@ struct RunProgress {
   bool finished = false;
 };
 RunProgress progress;
+// Set before any thread starts and kept to the end.
+std::filesystem::path runFolder;
 
 // exit() reached before the run's end, with whatever status, hides every later case of the suite: the program
 // fails instead, naming the case. Children forked by a case run the same handlers and are left alone, and so is
@@ -39,7 +45,7 @@ void failUnlessFinished() {
   if (progress.finished || progress.deathTestChild || getpid() != progress.program) return;
   const std::string message = progress.lastStage + " ended the program before its suite finished\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
-  zarn::test::endDescendants();
+  zarn::test::abandonRun(runFolder);
   _exit(EXIT_FAILURE);
 }
 
@@ -98,11 +104,14 @@ std::optional<std::chrono::seconds> caseTimeout(int argc, char** argv) {
 int main(int argc, char** argv) {
   zarn::test::adoptOrphans();
   testing::InitGoogleTest(&argc, argv);
-  std::unique_ptr<zarn::test::CaseWatchdog> watchdog;
-  if (const auto limit = caseTimeout(argc, argv)) watchdog = std::make_unique<zarn::test::CaseWatchdog>(*limit);
-
   progress.program = getpid();
   progress.deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+  const std::optional<std::chrono::seconds> limit = caseTimeout(argc, argv);
+  // A death test's child run again as a program works in its parent's folder, which its parent removes.
+  if (!progress.deathTestChild) runFolder = zarn::test::enterRunFolder();
+  std::unique_ptr<zarn::test::CaseWatchdog> watchdog;
+  if (limit) watchdog = std::make_unique<zarn::test::CaseWatchdog>(*limit, [] { zarn::test::abandonRun(runFolder); });
+
   std::atexit(failUnlessFinished);
   std::at_quick_exit(failUnlessFinished);
   testing::UnitTest::GetInstance()->listeners().Append(new CaseEvents(watchdog.get()));
@@ -111,5 +120,6 @@ int main(int argc, char** argv) {
     const std::lock_guard lock(progress.mutex);
     progress.finished = true;
   }
+  if (!runFolder.empty()) zarn::test::removeFolder(runFolder);
   return result;
 }
