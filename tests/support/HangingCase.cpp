@@ -27,10 +27,10 @@ void startDetached() {
   ASSERT_EQ(zarn::startDetachedProcess({(folder / "detached").string(), "600"}, folder.string()), 0);
 }
 
-// Neither case gets as far as destroying the process that holds standard error. Should either fail to start its
-// processes, it ends without the hang or the exit that CaseWatchdog_test looks for.
+// No case gets as far as destroying its temporary folder or the process that holds standard error. Should one fail
+// to start its processes, it ends without the hang or the exit that CaseWatchdog_test looks for.
 
-TEST(HangingCase, Hangs) {
+void startProcessesAndHang() {
   const zarn::test::TempDir caseFolder;
   const zarn::test::SleepingProcess holding(folder / "holding-stderr");
   ASSERT_TRUE(holding.started());
@@ -38,14 +38,12 @@ TEST(HangingCase, Hangs) {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+TEST(HangingCase, Hangs) { startProcessesAndHang(); }
+
 // The detached process is no descendant of the program.
 TEST(HangingCase, HangsLettingOrphansPass) {
-  const zarn::test::TempDir caseFolder;
   const zarn::test::OrphansPassBy orphansPassBy;
-  const zarn::test::SleepingProcess holding(folder / "holding-stderr");
-  ASSERT_TRUE(holding.started());
-  startDetached();
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  startProcessesAndHang();
 }
 
 TEST(HangingCase, Exits) {
