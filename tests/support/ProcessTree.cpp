@@ -12,7 +12,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -74,29 +73,19 @@ std::vector<pid_t> liveDescendants(pid_t root) {
   return live;
 }
 
-/// Whether the process's environment sets TMPDIR to `folder` or a folder below it. The environment is the one the
-/// process started with; one it cannot be read for (another user's, or gone) does not.
-bool carriesFolder(pid_t pid, const std::string& folder) {
+/// Whether the process's environment, the one it started with, carries `mark`; one it cannot be read for (another
+/// user's, or gone) does not.
+bool carriesMark(pid_t pid, const std::string& mark) {
   const std::optional<std::string> environment = readFileIfPresent("/proc/" + std::to_string(pid) + "/environ");
-  if (!environment) return false;
-  const std::string variable = "TMPDIR=" + folder;
-  for (size_t start = 0; start < environment->size();) {
-    const size_t end = std::min(environment->find('\0', start), environment->size());
-    const std::string_view entry(environment->data() + start, end - start);
-    if (entry.starts_with(variable) && (entry.size() == variable.size() || entry[variable.size()] == '/')) {
-      return true;
-    }
-    start = end + 1;
-  }
-  return false;
+  const std::string entry = std::string(kRunMarkVariable) + "=" + mark + '\0';
+  return environment && ('\0' + *environment).find('\0' + entry) != std::string::npos;
 }
 
-/// The live processes but this one that carry `folder` as TMPDIR (see carriesFolder).
-std::vector<pid_t> liveCarriers(const std::string& folder) {
+/// The live processes but this one that carry `mark` (see carriesMark).
+std::vector<pid_t> liveCarriers(const std::string& mark) {
   std::vector<pid_t> live;
-  if (folder.empty()) return live;
   for (const ProcessEntry& entry : processTable()) {
-    if (entry.alive && entry.pid != ::getpid() && carriesFolder(entry.pid, folder)) live.push_back(entry.pid);
+    if (entry.alive && entry.pid != ::getpid() && carriesMark(entry.pid, mark)) live.push_back(entry.pid);
   }
   return live;
 }
@@ -105,14 +94,14 @@ std::vector<pid_t> liveCarriers(const std::string& folder) {
 
 void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
-void endDescendants(const fs::path& runFolder) {
+void endDescendants(const std::string& runMark) {
   const auto start = std::chrono::steady_clock::now();
   std::set<pid_t> terminated;
   // Repeated until none is left: a process may fork between the scan and the signal, and with this process a
   // subreaper, the children of one that ends come to it and are found by the next scan.
   for (;;) {
     std::vector<pid_t> live = liveDescendants(::getpid());
-    const std::vector<pid_t> carriers = liveCarriers(runFolder.string());
+    const std::vector<pid_t> carriers = liveCarriers(runMark);
     live.insert(live.end(), carriers.begin(), carriers.end());
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (live.empty() || elapsed > kEndBound) return;

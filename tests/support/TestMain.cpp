@@ -4,8 +4,7 @@
 // and removes its temporary folders.
 #include "support/CaseWatchdog.h"
 #include "support/ProcessTree.h"
-#include "support/RunFolder.h"
-#include "support/TempDir.h"
+#include "support/RunMark.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +12,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,7 +33,7 @@ struct RunProgress {
 };
 RunProgress progress;
 // Set before any thread starts and kept to the end.
-std::filesystem::path runFolder;
+std::string runMark;
 
 // exit() reached before the run's end, with whatever status, hides every later case of the suite: the program
 // fails instead, naming the case. Children forked by a case run the same handlers and are left alone, and so is
@@ -45,7 +43,7 @@ void failUnlessFinished() {
   if (progress.finished || progress.deathTestChild || getpid() != progress.program) return;
   const std::string message = progress.lastStage + " ended the program before its suite finished\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
-  zarn::test::abandonRun(runFolder);
+  zarn::test::abandonRun(runMark);
   _exit(EXIT_FAILURE);
 }
 
@@ -107,10 +105,9 @@ int main(int argc, char** argv) {
   progress.program = getpid();
   progress.deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
   const std::optional<std::chrono::seconds> limit = caseTimeout(argc, argv);
-  // A death test's child run again as a program works in its parent's folder, which its parent removes.
-  if (!progress.deathTestChild) runFolder = zarn::test::enterRunFolder();
+  runMark = zarn::test::markRun();
   std::unique_ptr<zarn::test::CaseWatchdog> watchdog;
-  if (limit) watchdog = std::make_unique<zarn::test::CaseWatchdog>(*limit, [] { zarn::test::abandonRun(runFolder); });
+  if (limit) watchdog = std::make_unique<zarn::test::CaseWatchdog>(*limit, [] { zarn::test::abandonRun(runMark); });
 
   std::atexit(failUnlessFinished);
   std::at_quick_exit(failUnlessFinished);
@@ -120,6 +117,5 @@ int main(int argc, char** argv) {
     const std::lock_guard lock(progress.mutex);
     progress.finished = true;
   }
-  if (!runFolder.empty()) zarn::test::removeFolder(runFolder);
   return result;
 }
