@@ -12,7 +12,8 @@ exec {pause}<> <(:)
 
 # Fills `others` with the live processes of the stage but this one, read from /proc with builtins only: those of
 # this session, and those that left it (a test's server or stand-in editor started in a session of its own) but
-# still carry the stage's TMPDIR. A process may end between the listing and the read; it is then not there.
+# still carry the stage's folder, or a folder below it (a test program's own), as TMPDIR; not a folder beside it
+# whose name only begins the same. A process may end between the listing and the read; it is then not there.
 list_others() {
   others=()
   local stat line fields pid variables IFS
@@ -29,7 +30,7 @@ list_others() {
     if [ -z "$stage_folder" ]; then continue; fi
     { mapfile -d '' -t variables <"/proc/$pid/environ"; } 2>/dev/null || continue
     IFS=$'\n'
-    if [[ $'\n'"${variables[*]}" == *$'\n'"TMPDIR=$stage_folder"* ]]; then others+=("$pid"); fi
+    if [[ $'\n'"${variables[*]}"$'\n' == *$'\n'"TMPDIR=$stage_folder"[$'\n'/]* ]]; then others+=("$pid"); fi
     IFS=$' \t\n'
   done
 }

@@ -88,13 +88,15 @@ finish_build() {
 echo "== normal build"
 run_step bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 start_build build-asan -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=address,undefined -DZARN_BUILD_BENCH=OFF
-run_tests build
+# The normal build runs each test program whole, which shows a case that depends on what an earlier suite of its
+# program left; the sanitizer builds run suite by suite (cmake/TestSuites.cmake), as a developer runs one.
+run_tests build -L '^program$'
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 finish_build
 start_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE=thread -DZARN_BUILD_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -L '^suite$'
 
 echo "== ThreadSanitizer build"
 finish_build
-TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan
+TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan -L '^suite$'

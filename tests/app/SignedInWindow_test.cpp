@@ -19,14 +19,17 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zarn {
@@ -56,6 +59,44 @@ const Rgb kHoveredRow{30, 30, 32};
 const Rgb kWindowBackground{19, 19, 20};
 const Rgb kPageFill{26, 26, 26};
 const Rgb kCard{32, 32, 34};
+
+/// Ends a rest of the window that nothing else would end: once `bound` has passed, a thread of its own runs
+/// `endRest` (a wake or a window event), so that a frame waiting for something that never comes returns.
+class RestBound {
+public:
+  RestBound(std::chrono::milliseconds bound, std::function<void()> endRest)
+      : deadline_(std::chrono::steady_clock::now() + bound), endRest_(std::move(endRest)),
+        thread_([this] { watch(); }) {}
+  ~RestBound() {
+    {
+      const std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_one();
+    thread_.join();
+  }
+  RestBound(const RestBound&) = delete;
+  RestBound& operator=(const RestBound&) = delete;
+
+  /// Whether the bound has passed; set before the rest is ended, so that the frame it ends sees it.
+  bool passed() const { return passed_.load(); }
+
+private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_until(lock, deadline_, [this] { return finished_; })) return;
+    passed_.store(true);
+    endRest_();
+  }
+
+  const std::chrono::steady_clock::time_point deadline_;
+  const std::function<void()> endRest_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool finished_ = false;
+  std::atomic<bool> passed_{false};
+  std::thread thread_;
+};
 
 /// The launcher application in a real window of a private X server, signed in through a local identity
 /// provider: the host's frame loop runs on the test's thread, a frame at a time, between looks at the pixels.
@@ -114,8 +155,27 @@ protected:
     app.reset();
   }
 
-  /// One frame in the order of the program's loop.
+  /// One frame in the order of the program's loop; one that rests past the bound fails.
   void frame() {
+    ASSERT_TRUE(framesWithin(kBound, [this] { app->windowWake.request(); }, [] { return true; }))
+        << "the frame rested for " << kBound.count() << " s";
+  }
+
+  /// Frames until `done` holds, false once `bound` has passed: a frame that rests past it is ended by `endRest`,
+  /// and what that frame shows does not count.
+  bool framesWithin(std::chrono::milliseconds bound, std::function<void()> endRest,
+                    const std::function<bool()>& done) {
+    const RestBound restBound(bound, std::move(endRest));
+    bool met = false;
+    while (!met && !restBound.passed()) {
+      drawFrame();
+      met = !restBound.passed() && done();
+    }
+    return met;
+  }
+
+  /// One frame as the program's loop runs it, waiting for as long as the window rests.
+  void drawFrame() {
     ASSERT_TRUE(host->beginFrame());
     uiThemeSetScale(host->dpiScale());
     uiThemeTick(host->frameSeconds);
@@ -129,16 +189,10 @@ protected:
     ASSERT_TRUE(host->presentFrame(clear));
   }
 
-  /// Frames until `done` holds; false after the bound.
-  bool framesUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (std::chrono::steady_clock::now() < deadline) {
-      frame();
-      if (done()) {
-        return true;
-      }
-    }
-    return false;
+  /// Frames until `done` holds; false after the bound. A frame that rests past it is ended through the
+  /// application's wake, as a worker's result ends it.
+  bool framesUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = kBound) {
+    return framesWithin(bound, [this] { app->windowWake.request(); }, done);
   }
 
   /// Frames until signed in on the Projects page, whose sidebar row is the active one; the window's id, or 0.
@@ -167,24 +221,7 @@ protected:
   /// woke the window for. A wake-up that got lost would leave the window resting for good, so after the bound an
   /// expose ends the rest, and this says false.
   bool framesUntilWithoutInput(X11Client& x, unsigned long window, const std::function<bool()>& done) {
-    std::atomic<bool> shown{false};
-    std::atomic<bool> rescued{false};
-    std::thread guard([&] {
-      const auto deadline = std::chrono::steady_clock::now() + kBound;
-      while (!shown.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-      if (!shown.load()) {
-        rescued.store(true);
-        x.expose(window);
-      }
-    });
-    bool met = done();
-    while (!met && !rescued.load()) {
-      frame();
-      met = done();
-    }
-    shown.store(true);
-    guard.join();
-    return met && !rescued.load();
+    return done() || framesWithin(kBound, [&] { x.expose(window); }, done);
   }
 
   bool pixelIs(X11Client& x, unsigned long window, int px, int py, const Rgb& colour) {
@@ -296,13 +333,36 @@ TEST_F(RestingWindowTest, APickersLateAnswerShowsWithoutInput) {
   ASSERT_TRUE(x.connected());
   const unsigned long window = showRows(x);
   ASSERT_NE(window, 0u);
-  app->openNewProjectModal();
+  // Opened as the user opens it: the dialog shows in the frames that follow the click (it is hidden in its first),
+  // which a change made from outside the frame loop would not get.
+  const std::optional<ImRect> newProject = test::findText("+ New project");
+  ASSERT_TRUE(newProject);
+  x.clickAt(window, static_cast<int>(newProject->GetCenter().x), static_cast<int>(newProject->GetCenter().y));
   std::optional<ImRect> browse;
   ASSERT_TRUE(framesUntil([&] { return (browse = test::findText("Browse")).has_value(); }));
 
   x.clickAt(window, static_cast<int>(browse->GetCenter().x), static_cast<int>(browse->GetCenter().y));
   x.movePointerAway();
   EXPECT_TRUE(framesUntilWithoutInput(x, window, [] { return test::findText("/picked/by/zenity").has_value(); }));
+}
+
+TEST_F(RestingWindowTest, AFrameHelpersBoundEndsAFrameThatRests) {
+  X11Client x(xvfb.display());
+  ASSERT_TRUE(x.connected());
+  const unsigned long window = showRows(x);
+  ASSERT_NE(window, 0u);
+
+  // Nothing changes from here on, so the window comes to rest and only the helper's bound ends that rest; should
+  // it not, an expose long after the bound does, and says so.
+  std::atomic<bool> rescued{false};
+  {
+    const RestBound rescue(30s, [&] {
+      rescued.store(true);
+      x.expose(window);
+    });
+    EXPECT_FALSE(framesUntil([] { return false; }, 2s));
+  }
+  EXPECT_FALSE(rescued.load()) << "the frame that rested past the helper's bound went on resting";
 }
 
 /// Drawn text is bright on the launcher's dark surfaces.
@@ -402,6 +462,7 @@ TEST_F(ScriptsWindowTest, RightToLeftNamesReadInVisualOrderWithArabicLettersJoin
   drawAbove = [&] {
     ImGui::GetForegroundDrawList()->AddText(nameFont, nameFont->FontSize, isolatedAt, IM_COL32_WHITE, "محمد");
   };
+  app->windowWake.request();
   // Glyphs come in the frame after the one that first drew them.
   frame();
   frame();
@@ -463,6 +524,7 @@ TEST_F(ScriptsWindowTest, CyrillicTypedIntoTheSearchIsDrawnWithItsLetters) {
 
   // Characters reach Dear ImGui as the window's own character events would bring them.
   ImGui::GetIO().AddInputCharactersUTF8("мой жук");
+  app->windowWake.request();
   frame();
   ASSERT_STREQ(app->searchText, "мой жук");
   // In the frame right after the one that asked for the glyphs.

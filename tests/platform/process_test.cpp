@@ -99,6 +99,8 @@ TEST(StartedProgram, GetsTheDefaultBrokenPipeSignalBackFromAProgramThatIgnoresIt
   ASSERT_TRUE(waited);
   EXPECT_EQ(test::statusIgnores(*waited, SIGPIPE), std::optional<bool>(false)) << *waited;
 
+  // Adopted, the probe would stay this program's child once it ended, for later cases to find.
+  const test::OrphansPassBy orphansPassBy;
   ASSERT_EQ(startDetachedProcess({(dir / "probe").string()}, {}), 0);
   ASSERT_TRUE(test::waitForFile(record));
   const std::string detached = test::readFile(record);
@@ -130,7 +132,9 @@ TEST_P(StrayDescriptorTest, IsNotInheritedWhenCloseRangeIsRefused) {
   const fs::path record = dir / "record";
   const char* probe = "if [ -e /proc/$$/fd/50 ]; then echo open; else echo closed; fi";
   test::writeScript(dir / "probe", test::recordingScriptLines(record, probe));
-  // The refusal cannot be undone, so it is made in a child of the test that starts the probe and ends.
+  // The refusal cannot be undone, so it is made in a child of the test that starts the probe and ends. The probe,
+  // orphaned when the child ends, must not become this program's child.
+  const test::OrphansPassBy orphansPassBy;
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

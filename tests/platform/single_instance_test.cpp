@@ -3,6 +3,7 @@
 #include "platform/process.h"
 
 #include "support/Executables.h"
+#include "support/ProcessTree.h"
 #include "support/RecordingScript.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -102,6 +103,8 @@ TEST_F(SingleInstanceTest, ProgramsStartedByTheLauncherDoNotInheritTheLock) {
                                                 "\ni=0\nwhile [ ! -e " + test::shellQuoted(stop.string()) +
                                                 " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done\ntouch " +
                                                 test::shellQuoted(stopped.string()) + "\n");
+  // Adopted, the program would stay this test program's child once it ended, for later cases to find.
+  const test::OrphansPassBy orphansPassBy;
   ASSERT_EQ(startDetachedProcess({(runtime_ / "lingering").string()}, {}), 0);
   ASSERT_TRUE(test::waitForFile(started));
 

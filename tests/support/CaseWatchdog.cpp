@@ -1,14 +1,14 @@
 #include "support/CaseWatchdog.h"
 
-#include "support/ProcessTree.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace zarn::test {
 
-CaseWatchdog::CaseWatchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { watch(); }) {}
+CaseWatchdog::CaseWatchdog(std::chrono::seconds limit, std::function<void()> endRun)
+    : limit_(limit), endRun_(std::move(endRun)), thread_([this] { watch(); }) {}
 
 CaseWatchdog::~CaseWatchdog() {
   {
@@ -52,7 +52,7 @@ void CaseWatchdog::expire(const std::string& name) const {
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
   // Called with the lock held, so the main thread, should the hung case end meanwhile, stops at the next case's
   // start instead of running on, starting more, or even ending the program as if all went well.
-  endDescendants();
+  endRun_();
   std::abort();
 }
 

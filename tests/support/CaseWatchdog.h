@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,11 +11,12 @@
 namespace zarn::test {
 
 /// Ends the test program when one case runs past its time: a thread of its own waits for the armed case's
-/// deadline, then names the case on stderr, ends every process the program started and aborts, so that the program
-/// fails at once and says which case hung instead of being stopped by its whole suite's limit.
+/// deadline, then names the case on stderr, calls `endRun` (which ends every process the program started and
+/// removes its files) and aborts, so that the program fails at once and says which case hung instead of being
+/// stopped by its whole suite's limit.
 class CaseWatchdog {
 public:
-  explicit CaseWatchdog(std::chrono::seconds limit);
+  CaseWatchdog(std::chrono::seconds limit, std::function<void()> endRun);
   /// Stops the thread; an armed case is no longer watched.
   ~CaseWatchdog();
   CaseWatchdog(const CaseWatchdog&) = delete;
@@ -29,6 +31,7 @@ private:
   [[noreturn]] void expire(const std::string& name) const;
 
   const std::chrono::seconds limit_;
+  const std::function<void()> endRun_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -20,6 +21,8 @@
 
 namespace zarn {
 namespace {
+
+namespace fs = std::filesystem;
 
 /// Well past the hanging case's limit and the watchdog's clean-up, and short of the minute for which the process
 /// holding the program's standard error sleeps, so that output kept open shows as such.
@@ -59,13 +62,16 @@ void PrintTo(const EndingCase& row, std::ostream* out) { *out << row.name; }
 
 class ProgramEndTest : public ::testing::TestWithParam<EndingCase> {};
 
-// A program of cases that start a process holding its standard error and one detached in a session of its own,
-// then hang or exit (tests/support/HangingCase.cpp).
+// A program of cases that make a temporary folder, start a process holding its standard error and one detached in
+// a session of its own, then hang or exit (tests/support/HangingCase.cpp).
 TEST_P(ProgramEndTest, EndsEverythingTheProgramStartedAndClosesItsOutput) {
   const EndingCase& row = GetParam();
   test::TempDir folder;
+  const fs::path programTemp = folder / "tmp";
+  fs::create_directories(programTemp);
   test::ScopedEnvironment environment;
   environment.set("ZARN_HANGING_CASE_FOLDER", folder.path().string());
+  environment.set("TMPDIR", programTemp.string());
   int output[2];
   ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
   const pid_t program = test::spawnWithOutputTo(
@@ -85,14 +91,24 @@ TEST_P(ProgramEndTest, EndsEverythingTheProgramStartedAndClosesItsOutput) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(program, &status, 0), program);
+  // This program adopts orphans: what the ended program left it (its processes, ended) is reaped here, so that no
+  // later case finds a child of this one.
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
   ASSERT_TRUE(text.has_value()) << "the program's output was still open after " << kBound.count() << " s";
   EXPECT_NE(text->find(std::string("HangingCase.") + row.name + row.message), std::string::npos) << *text;
   EXPECT_EQ(howItEnded(status), row.ending);
   EXPECT_EQ(test::processesWhere(startedHere), (std::map<pid_t, std::string>{}));
+  std::error_code ec;
+  for (const fs::directory_entry& left : fs::directory_iterator(programTemp, ec)) {
+    ADD_FAILURE() << "the program left " << left.path();
+  }
 }
 
 const EndingCase kEndings[] = {
     {"Hangs", "--zarn_case_timeout=5", " did not finish within 5 s\n", "signal " + std::to_string(SIGABRT)},
+    {"HangsLettingOrphansPass", "--zarn_case_timeout=5", " did not finish within 5 s\n",
+     "signal " + std::to_string(SIGABRT)},
     {"Exits", "--zarn_case_timeout=20", " ended the program before its suite finished\n",
      "exit " + std::to_string(EXIT_FAILURE)},
 };

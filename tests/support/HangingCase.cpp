@@ -1,8 +1,11 @@
 // A test program whose cases start processes and then never finish, or end the program early; CaseWatchdog_test
-// runs it to see that the program ends with everything it started. The processes are copies of sleep in the
-// folder named by ZARN_HANGING_CASE_FOLDER: one holds the program's standard error, the other runs detached.
+// runs it to see that the program ends with everything it started and removes its temporary folders. The processes
+// are copies of sleep in the folder named by ZARN_HANGING_CASE_FOLDER: one holds the program's standard error, the
+// other runs detached.
 #include "platform/process.h"
+#include "support/ProcessTree.h"
 #include "support/SleepingProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +27,27 @@ void startDetached() {
   ASSERT_EQ(zarn::startDetachedProcess({(folder / "detached").string(), "600"}, folder.string()), 0);
 }
 
-// Neither case gets as far as destroying the process that holds standard error. Should either fail to start its
-// processes, it ends without the hang or the exit that CaseWatchdog_test looks for.
+// No case gets as far as destroying its temporary folder or the process that holds standard error. Should one fail
+// to start its processes, it ends without the hang or the exit that CaseWatchdog_test looks for.
 
-TEST(HangingCase, Hangs) {
+void startProcessesAndHang() {
+  const zarn::test::TempDir caseFolder;
   const zarn::test::SleepingProcess holding(folder / "holding-stderr");
   ASSERT_TRUE(holding.started());
   startDetached();
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+TEST(HangingCase, Hangs) { startProcessesAndHang(); }
+
+// The detached process is no descendant of the program.
+TEST(HangingCase, HangsLettingOrphansPass) {
+  const zarn::test::OrphansPassBy orphansPassBy;
+  startProcessesAndHang();
+}
+
 TEST(HangingCase, Exits) {
+  const zarn::test::TempDir caseFolder;
   const zarn::test::SleepingProcess holding(folder / "holding-stderr");
   ASSERT_TRUE(holding.started());
   startDetached();

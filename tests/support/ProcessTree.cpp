@@ -73,17 +73,36 @@ std::vector<pid_t> liveDescendants(pid_t root) {
   return live;
 }
 
+/// Whether the process's environment, the one it started with, carries `mark`; one it cannot be read for (another
+/// user's, or gone) does not.
+bool carriesMark(pid_t pid, const std::string& mark) {
+  const std::optional<std::string> environment = readFileIfPresent("/proc/" + std::to_string(pid) + "/environ");
+  const std::string entry = std::string(kRunMarkVariable) + "=" + mark + '\0';
+  return environment && ('\0' + *environment).find('\0' + entry) != std::string::npos;
+}
+
+/// The live processes but this one that carry `mark` (see carriesMark).
+std::vector<pid_t> liveCarriers(const std::string& mark) {
+  std::vector<pid_t> live;
+  for (const ProcessEntry& entry : processTable()) {
+    if (entry.alive && entry.pid != ::getpid() && carriesMark(entry.pid, mark)) live.push_back(entry.pid);
+  }
+  return live;
+}
+
 } // namespace
 
 void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
-void endDescendants() {
+void endDescendants(const std::string& runMark) {
   const auto start = std::chrono::steady_clock::now();
   std::set<pid_t> terminated;
   // Repeated until none is left: a process may fork between the scan and the signal, and with this process a
   // subreaper, the children of one that ends come to it and are found by the next scan.
   for (;;) {
-    const std::vector<pid_t> live = liveDescendants(::getpid());
+    std::vector<pid_t> live = liveDescendants(::getpid());
+    const std::vector<pid_t> carriers = liveCarriers(runMark);
+    live.insert(live.end(), carriers.begin(), carriers.end());
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (live.empty() || elapsed > kEndBound) return;
     for (const pid_t pid : live) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,22 +13,53 @@ namespace fs = std::filesystem;
 
 namespace zarn::test {
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "zarn-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+namespace {
+
+struct LiveFolders {
+  std::mutex mutex;
+  std::set<fs::path> folders;
+};
+
+// Never destroyed: a TempDir of static storage may go after it.
+LiveFolders& liveFolders() {
+  static LiveFolders* const folders = new LiveFolders;
+  return *folders;
 }
 
-TempDir::~TempDir() {
+void removeFolder(const fs::path& folder) {
   std::error_code ignored;
   // Tests may leave read-only folders behind; make them writable so that the removal succeeds.
-  for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+  for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored)) {
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
   }
-  fs::remove_all(path_, ignored);
+  fs::remove_all(folder, ignored);
+}
+
+} // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "zarn-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  const std::lock_guard lock(liveFolders().mutex);
+  liveFolders().folders.insert(path_);
+}
+
+TempDir::~TempDir() {
+  {
+    const std::lock_guard lock(liveFolders().mutex);
+    liveFolders().folders.erase(path_);
+  }
+  removeFolder(path_);
+}
+
+void removeLiveTempDirs() {
+  const std::lock_guard lock(liveFolders().mutex);
+  for (const fs::path& folder : liveFolders().folders) removeFolder(folder);
+  liveFolders().folders.clear();
 }
 
 void writeFile(const fs::path& path, const std::string& content) {

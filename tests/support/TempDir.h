@@ -5,7 +5,8 @@
 
 namespace zarn::test {
 
-/// A fresh folder under the system temp folder, removed with everything in it when the object goes.
+/// A fresh folder under the system temp folder, removed with everything in it when the object goes, or by
+/// removeLiveTempDirs.
 class TempDir {
 public:
   TempDir();
@@ -19,6 +20,10 @@ public:
 private:
   std::filesystem::path path_;
 };
+
+/// Removes the folder of every TempDir still alive, for a program about to end without their destructors (a case
+/// that hangs, or that ends the program).
+void removeLiveTempDirs();
 
 /// Writes `content` as the whole file, creating missing parent folders.
 void writeFile(const std::filesystem::path& path, const std::string& content);

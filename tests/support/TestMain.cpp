@@ -1,8 +1,10 @@
 // The main of every test program. CTest runs one GoogleTest suite per process (cmake/TestSuites.cmake) and passes
 // each case's time limit as --zarn_case_timeout=SECONDS; the program then fails on its own, naming the case, when
-// a case runs past it, and when it ends before all its cases have run; either way it ends every process it started.
+// a case runs past it, and when it ends before all its cases have run; either way it ends every process it started
+// and removes its temporary folders.
 #include "support/CaseWatchdog.h"
 #include "support/ProcessTree.h"
+#include "support/RunMark.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,6 +32,8 @@ struct RunProgress {
   bool finished = false;
 };
 RunProgress progress;
+// Set before any thread starts and kept to the end.
+std::string runMark;
 
 // exit() reached before the run's end, with whatever status, hides every later case of the suite: the program
 // fails instead, naming the case. Children forked by a case run the same handlers and are left alone, and so is
@@ -39,7 +43,7 @@ void failUnlessFinished() {
   if (progress.finished || progress.deathTestChild || getpid() != progress.program) return;
   const std::string message = progress.lastStage + " ended the program before its suite finished\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
-  zarn::test::endDescendants();
+  zarn::test::abandonRun(runMark);
   _exit(EXIT_FAILURE);
 }
 
@@ -98,11 +102,13 @@ std::optional<std::chrono::seconds> caseTimeout(int argc, char** argv) {
 int main(int argc, char** argv) {
   zarn::test::adoptOrphans();
   testing::InitGoogleTest(&argc, argv);
-  std::unique_ptr<zarn::test::CaseWatchdog> watchdog;
-  if (const auto limit = caseTimeout(argc, argv)) watchdog = std::make_unique<zarn::test::CaseWatchdog>(*limit);
-
   progress.program = getpid();
   progress.deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+  const std::optional<std::chrono::seconds> limit = caseTimeout(argc, argv);
+  runMark = zarn::test::markRun();
+  std::unique_ptr<zarn::test::CaseWatchdog> watchdog;
+  if (limit) watchdog = std::make_unique<zarn::test::CaseWatchdog>(*limit, [] { zarn::test::abandonRun(runMark); });
+
   std::atexit(failUnlessFinished);
   std::at_quick_exit(failUnlessFinished);
   testing::UnitTest::GetInstance()->listeners().Append(new CaseEvents(watchdog.get()));
