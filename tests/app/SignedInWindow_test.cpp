@@ -1,3 +1,4 @@
+#include "RestBound.h"
 #include "X11Session.h"
 
 #include "DrawnText.h"
@@ -37,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using x11test::RestBound;
 using x11test::Rgb;
 using x11test::X11Client;
 
@@ -59,44 +61,6 @@ const Rgb kHoveredRow{30, 30, 32};
 const Rgb kWindowBackground{19, 19, 20};
 const Rgb kPageFill{26, 26, 26};
 const Rgb kCard{32, 32, 34};
-
-/// Ends a rest of the window that nothing else would end: once `bound` has passed, a thread of its own runs
-/// `endRest` (a wake or a window event), so that a frame waiting for something that never comes returns.
-class RestBound {
-public:
-  RestBound(std::chrono::milliseconds bound, std::function<void()> endRest)
-      : deadline_(std::chrono::steady_clock::now() + bound), endRest_(std::move(endRest)),
-        thread_([this] { watch(); }) {}
-  ~RestBound() {
-    {
-      const std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    changed_.notify_one();
-    thread_.join();
-  }
-  RestBound(const RestBound&) = delete;
-  RestBound& operator=(const RestBound&) = delete;
-
-  /// Whether the bound has passed; set before the rest is ended, so that the frame it ends sees it.
-  bool passed() const { return passed_.load(); }
-
-private:
-  void watch() {
-    std::unique_lock lock(mutex_);
-    if (changed_.wait_until(lock, deadline_, [this] { return finished_; })) return;
-    passed_.store(true);
-    endRest_();
-  }
-
-  const std::chrono::steady_clock::time_point deadline_;
-  const std::function<void()> endRest_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool finished_ = false;
-  std::atomic<bool> passed_{false};
-  std::thread thread_;
-};
 
 /// The launcher application in a real window of a private X server, signed in through a local identity
 /// provider: the host's frame loop runs on the test's thread, a frame at a time, between looks at the pixels.
@@ -678,6 +642,7 @@ protected:
   /// Where the New project dialog's name field lies, learnt by opening it and cancelling it.
   std::optional<ImRect> nameFieldOfTheDialog(X11Client& x, unsigned long window) {
     app->openNewProjectModal();
+    app->windowWake.request();
     std::optional<ImRect> field;
     if (!framesUntil([&] { return (field = test::findText(kNameHint)).has_value(); })) return std::nullopt;
     const std::optional<ImRect> cancel = test::findText("Cancel");
@@ -745,6 +710,7 @@ TEST_P(InputAheadWindowTest, TextTypedRightAfterTabGoesWholeToTheNextField) {
   const unsigned long window = showLines(x, {"LighthouseQuay"});
   ASSERT_NE(window, 0u);
   app->openNewProjectModal();
+  app->windowWake.request();
   std::optional<ImRect> nameField;
   ASSERT_TRUE(framesUntil([&] { return (nameField = test::findText(kNameHint)).has_value(); }));
   clickIn(x, window, *nameField);

@@ -1,4 +1,5 @@
 #include "ui/host/FramePacer.h"
+#include "ui/host/OwedAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,24 @@ TEST(FramePacerTest, AMinimisedWindowTakesItsQueuedInputAtOnceButRestsDespiteIts
   ASSERT_EQ(starts.size(), 3u);
   EXPECT_NEAR(starts.back() - starts.front(), 2 * SimulatedEvents::kFrameCost, kSlack);
   EXPECT_GE(events.rests, 1);
+}
+
+TEST(FramePacerTest, AnAnswerOwedBringsTheNextFramesAtOnceForAFewFramesAtMost) {
+  // A worker's result opens a dialog at rest: Dear ImGui shows it only in a later frame, which no event brings.
+  for (const int owedFrames : {1, 2, 100}) {
+    FramePacer pacer(0.0);
+    SimulatedEvents events(pacer);
+    events.wakeAt(1.0);
+    const std::vector<double> starts = events.run(5.0, [owedFrames](int frame) {
+      return FramePacer::FrameOutcome{.changed = frame == 0, .answerOwed = frame < owedFrames};
+    });
+    const std::size_t atOnce = static_cast<std::size_t>(std::min(owedFrames, kMostAnswerFrames));
+    ASSERT_GE(starts.size(), atOnce + 1) << owedFrames;
+    for (std::size_t i = 1; i <= atOnce; ++i) {
+      EXPECT_NEAR(starts[i] - starts[i - 1], SimulatedEvents::kFrameCost, kSlack) << owedFrames << " frame " << i;
+    }
+    EXPECT_LE(starts.size(), atOnce + 2) << "then the window rests: " << owedFrames;
+  }
 }
 
 } // namespace

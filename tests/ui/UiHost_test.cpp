@@ -1,4 +1,5 @@
 #include "HeadlessUi.h"
+#include "RestBound.h"
 #include "X11Session.h"
 
 #include "support/ScopedEnvironment.h"
@@ -84,12 +85,16 @@ protected:
     });
   }
 
-  /// Frames until `done` holds after one; false after the bound.
+  /// Frames until `done` holds after one; false after the bound. A frame that rests past it is ended by an
+  /// expose, and what it shows does not count.
   bool framesUntil(const std::function<void()>& draw, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    const x11test::RestBound bound(60s, [this] {
+      x11test::X11Client client(xvfb.display());
+      client.expose(client.waitForWindow(kTitle, 30s));
+    });
+    while (!bound.passed()) {
       frame(draw);
-      if (done()) return true;
+      if (!bound.passed() && done()) return true;
     }
     return false;
   }

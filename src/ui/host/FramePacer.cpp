@@ -1,5 +1,7 @@
 #include "ui/host/FramePacer.h"
 
+#include "ui/host/OwedAnswer.h"
+
 #include <algorithm>
 
 namespace zarn {
@@ -33,7 +35,10 @@ void FramePacer::frameEnded(double now, const FrameOutcome& outcome) {
   if (outcome.tookInput) activeUntil_ = std::max(activeUntil_, now + kInputSettleSeconds);
   animating_ = outcome.animating;
   changed_ = outcome.changed;
-  frameNow_ = frameNow_ || outcome.nextAtOnce;
+  owingFrames_ = outcome.answerOwed ? owingFrames_ + 1 : 0;
+  // A popup opened by a worker's result shows only in the frame after: nothing else would bring that frame.
+  const bool answerDue = outcome.answerOwed && owingFrames_ <= kMostAnswerFrames;
+  frameNow_ = frameNow_ || outcome.nextAtOnce || answerDue;
 }
 
 std::optional<double> FramePacer::nextFrameAt(double now, bool wakePending, bool visible) const {

@@ -50,6 +50,9 @@ public:
     bool tookInput = false;
     /// The next frame must come at once (input held back for it, a frame drawn only in part).
     bool nextAtOnce = false;
+    /// Dear ImGui has yet to show what was asked of it (a popup opened, a focus moved), which it does only in a
+    /// later frame: the next comes at once, for a few frames in a row at most.
+    bool answerOwed = false;
   };
 
   explicit FramePacer(double now) : lastFrame_(now) {}
@@ -76,6 +79,8 @@ private:
   bool inputArrived_ = false;
   bool animating_ = false;
   bool changed_ = false;
+  /// Frames in a row that ended owing an answer.
+  int owingFrames_ = 0;
 };
 
 } // namespace zarn

@@ -1,18 +1,15 @@
 #include "ui/host/InputQueue.h"
 
+#include "ui/host/OwedAnswer.h"
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstddef>
 
 namespace zarn {
 namespace {
-
-/// Frames input waits at most for an answer the window owes: a popup opened, begun and shown takes two, and a
-/// window that keeps owing one must not hold input for good.
-constexpr int kMostAnswerFrames = 4;
 
 /// Keys that Dear ImGui acts on while they are held (a text field, the focus, a popup): their order relative to
 /// the typed characters matters, since a field takes a frame's characters before its keys.
@@ -68,11 +65,8 @@ void InputQueue::writePointer(ImGuiIO& io) const {
 }
 
 bool InputQueue::waitsForAnswer(const ImGuiContext& g) {
-  // A focus moved by Tab or asked for in code is given in the next frame, which drops the text typed in it; a
-  // popup is shown from its second frame on, and a click before then lands outside it.
-  const bool owed = g.NavMoveSubmitted || g.NavMoveForwardToNextFrame || g.NavNextActivateId != 0 ||
-                    std::any_of(g.OpenPopupStack.begin(), g.OpenPopupStack.end(),
-                                [](const ImGuiPopupData& popup) { return !popup.Window || popup.Window->Hidden; });
+  // The text typed in a frame that moves the focus is dropped, and a click before a popup shows lands outside it.
+  const bool owed = windowOwesAnswer(g);
   if (!owed) {
     answerFrames_ = 0;
     return false;

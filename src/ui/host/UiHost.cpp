@@ -4,6 +4,7 @@
 #include "ui/host/FrameCanvas.h"
 #include "ui/host/FramePacer.h"
 #include "ui/host/InputQueue.h"
+#include "ui/host/OwedAnswer.h"
 #include "ui/host/WindowWake.h"
 #include "ui/host/X11ErrorReporting.h"
 
@@ -417,7 +418,8 @@ bool UiHost::presentFrame(const float clearColor[4]) {
                                    .changed = changed,
                                    .tookInput = s.frameTookInput,
                                    // Input held back for later frames is handed over at once.
-                                   .nextAtOnce = s.integration.frameRequested || !s.input.empty()};
+                                   .nextAtOnce = s.integration.frameRequested || !s.input.empty(),
+                                   .answerOwed = windowOwesAnswer(*ImGui::GetCurrentContext())};
   if (width <= 0 || height <= 0 || !changed) {
     s.pacer.frameEnded(glfwGetTime(), outcome);
     return !glfwWindowShouldClose(s.window);
