@@ -419,9 +419,9 @@ TEST_F(LauncherWindowTest, SignedInLauncherListsTheProjectsWithTheMissingOneInRe
     return std::any_of(pixels.begin(), pixels.end(), [&](const Rgb& p) { return x11test::near(p, colour, 12); });
   };
   ASSERT_TRUE(waitUntil([&] { return has(nameBand(0), nameWhite); })) << readFile(temp / "launcher.err");
-  const std::vector<Rgb> missingRow = nameBand(1);
-  EXPECT_TRUE(has(missingRow, missingRed));
-  EXPECT_FALSE(has(missingRow, nameWhite));
+  // The folders are looked at apart from the frames: the row turns red once the look has answered.
+  ASSERT_TRUE(waitUntil([&] { return has(nameBand(1), missingRed); }));
+  EXPECT_FALSE(has(nameBand(1), nameWhite));
   EXPECT_FALSE(has(nameBand(0), missingRed));
   EXPECT_TRUE(has(nameBand(2), nameWhite));
 
