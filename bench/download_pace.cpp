@@ -29,13 +29,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::size_t kFileCount = 12;
+constexpr std::size_t kFileCount = 24;
 constexpr std::size_t kFileSize = 25u << 20;
 constexpr std::uint64_t kGigabitBytesPerSecond = 125'000'000;
-constexpr int kRounds = 2;
+constexpr int kRounds = 3;
 /// The pace for what moves by itself on screen: the spinner and the progress.
 constexpr double kFramesPerSecondAim = 20.0;
 constexpr auto kChildBound = 300s;
+/// Frames of the download left out of the count: the first ones draw the progress's texts anew.
+constexpr int kSettleFrames = 10;
 
 /// What one window did while its package downloaded.
 struct Pace {
@@ -45,12 +47,20 @@ struct Pace {
   double processCpu = 0.0;
 
   double framesPerSecond() const { return frames / seconds; }
+  Pace& operator+=(const Pace& other) {
+    seconds += other.seconds;
+    frames += other.frames;
+    threadCpu += other.threadCpu;
+    processCpu += other.processCpu;
+    return *this;
+  }
   double threadShare() const { return threadCpu / seconds; }
   double processShare() const { return processCpu / seconds; }
 };
 
 /// One window: installs from `manifestUrl`, woken by the worker or by the timer, and writes
-/// "seconds frames ui-thread-cpu process-cpu" for the part of its frames that saw the download under way.
+/// "seconds frames ui-thread-cpu process-cpu" from the start of the `kSettleFrames`th frame that saw the download
+/// under way to the start of the last one.
 int runDownload(bool woken, const std::string& manifestUrl, const fs::path& authority, const fs::path& results) {
   AppSetup setup;
   setup.manifestUrl = manifestUrl;
@@ -73,27 +83,27 @@ int runDownload(bool woken, const std::string& manifestUrl, const fs::path& auth
   });
   manager.checkForUpdates();
 
-  bool downloading = false;
+  int downloadFrames = 0;
+  auto start = std::chrono::steady_clock::now();
   double startCpu = 0.0;
   double startProcessCpu = 0.0;
-  auto start = std::chrono::steady_clock::now();
   Pace pace;
   const auto deadline = start + kChildBound;
   while (std::chrono::steady_clock::now() < deadline) {
     window.frameOnWindowsTerms();
     const EditorUpdateState state = manager.state();
-    if (state == EditorUpdateState::Downloading && !downloading) {
-      downloading = true;
-      start = std::chrono::steady_clock::now();
-      startCpu = threadCpuSeconds();
+    if (state == EditorUpdateState::Checking || state == EditorUpdateState::Idle) continue;
+    if (state != EditorUpdateState::Downloading) break;
+    ++downloadFrames;
+    if (downloadFrames == kSettleFrames) {
+      start = window.lastFrameStart();
+      startCpu = window.lastFrameStartCpu();
       startProcessCpu = processCpuSeconds();
-    } else if (downloading && state == EditorUpdateState::Downloading) {
+    } else if (downloadFrames > kSettleFrames) {
       ++pace.frames;
-      pace.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      pace.threadCpu = threadCpuSeconds() - startCpu;
+      pace.seconds = std::chrono::duration<double>(window.lastFrameStart() - start).count();
+      pace.threadCpu = window.lastFrameStartCpu() - startCpu;
       pace.processCpu = processCpuSeconds() - startProcessCpu;
-    } else if (state != EditorUpdateState::Checking && state != EditorUpdateState::Idle) {
-      break;
     }
   }
   over.store(true);
@@ -161,25 +171,32 @@ int main(int argc, char** argv) {
   for (const std::uint64_t rate : {std::uint64_t{0}, kGigabitBytesPerSecond}) {
     server.server().setSendRate(rate);
     std::printf("%s\n", rate == 0 ? "full loopback speed" : "held to 1 Gbit/s");
+    Pace references;
+    Pace woken;
     for (int round = 0; round < kRounds; ++round) {
       Pace reference;
-      Pace woken;
+      Pace launcher;
       if (!measured(false, server.manifestUrl(), tls.caCertificate, reference) ||
-          !measured(true, server.manifestUrl(), tls.caCertificate, woken)) {
+          !measured(true, server.manifestUrl(), tls.caCertificate, launcher)) {
         std::printf("  round %d: a window did not finish\n", round + 1);
         ++missed;
         continue;
       }
       report("reference: woken by a timer instead", reference);
-      report("the launcher: woken by the worker", woken);
-      const bool paced = woken.framesPerSecond() <= kFramesPerSecondAim;
-      // Within what two runs of the same window differ by.
-      const bool cheap = woken.threadShare() <= reference.threadShare() * 1.1;
-      std::printf("  frames a second %.1f (aim <= %.0f) %s; UI thread against the reference %.2f (aim <= 1.1) %s\n",
-                  woken.framesPerSecond(), kFramesPerSecondAim, verdict(paced),
-                  woken.threadShare() / reference.threadShare(), verdict(cheap));
-      missed += !paced + !cheap;
+      report("the launcher: woken by the worker", launcher);
+      references += reference;
+      woken += launcher;
     }
+    if (woken.frames == 0 || references.frames == 0) continue;
+    // Over all rounds: one download at full speed lasts well under a second.
+    const bool paced = woken.framesPerSecond() <= kFramesPerSecondAim;
+    // Two windows of the same kind differ by up to a tenth.
+    const bool cheap = woken.threadShare() <= references.threadShare() * 1.1;
+    std::printf("  all rounds: frames a second %.1f (aim <= %.0f) %s; UI thread against the reference %.2f"
+                " (aim <= 1.1) %s\n",
+                woken.framesPerSecond(), kFramesPerSecondAim, verdict(paced),
+                woken.threadShare() / references.threadShare(), verdict(cheap));
+    missed += !paced + !cheap;
   }
   fs::remove_all(work);
   return missed == 0 ? 0 : 1;

@@ -74,6 +74,10 @@ public:
   /// The window's contents as the server shows them; none when they cannot be read.
   std::optional<x11test::Image> capture();
 
+  /// When the last frame began, and the UI thread's CPU seconds then.
+  std::chrono::steady_clock::time_point lastFrameStart() const { return frameStart_; }
+  double lastFrameStartCpu() const { return frameStartCpu_; }
+
   /// Runs after each frame, once its time is taken.
   std::function<void()> afterFrame;
 

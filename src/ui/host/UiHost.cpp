@@ -283,8 +283,11 @@ struct UiHost::State {
     void poll() override { glfwPollEvents(); }
     void wait(std::optional<double> deadline) override {
       if (!deadline) {
+        // A request that came since the pacer looked brings its frame instead.
+        if (s_.wake && !s_.wake->beginRest()) return;
         if (onRest_) onRest_();
         glfwWaitEvents();
+        if (s_.wake) s_.wake->endRest();
       } else {
         glfwWaitEventsTimeout(std::max(0.0, *deadline - glfwGetTime()));
       }

@@ -6,9 +6,10 @@ namespace zarn {
 
 void WindowWake::request() {
   const std::lock_guard lock(mutex_);
-  if (requested_) return;
   requested_ = true;
-  // Under the lock, so that the window cannot be torn down between the test and the call.
+  // Only a rest needs ending: a paced wait ends by itself and its frame reads the request. Under the lock, so that
+  // the window cannot be torn down between the test and the call.
+  if (!std::exchange(resting_, false)) return;
   if (post_) post_();
 }
 
@@ -30,6 +31,17 @@ bool WindowWake::takeRequest() {
 bool WindowWake::pending() {
   const std::lock_guard lock(mutex_);
   return requested_;
+}
+
+bool WindowWake::beginRest() {
+  const std::lock_guard lock(mutex_);
+  resting_ = !requested_;
+  return resting_;
+}
+
+void WindowWake::endRest() {
+  const std::lock_guard lock(mutex_);
+  resting_ = false;
 }
 
 } // namespace zarn
