@@ -5,11 +5,11 @@
 // download with the worker's wakes unheard and the window woken instead by a timer at the pace the progress is
 // meant to get. Each window runs in a process of its own on a private Xvfb server; the update server runs here.
 #include "devtls/ThrowawayCa.h"
+#include "support/EditorFolder.h"
 #include "support/SignedInWindow.h"
 #include "update_server/PackageBuilder.h"
 #include "update_server/UpdateServer.h"
 
-#include <openssl/rand.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -114,18 +114,6 @@ int runDownload(bool woken, const std::string& manifestUrl, const fs::path& auth
   return 0;
 }
 
-bool buildPackageFolder(const fs::path& folder) {
-  std::vector<unsigned char> bytes(kFileSize);
-  for (std::size_t i = 0; i < kFileCount; ++i) {
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return false;
-    const fs::path file = folder / ("data" + std::to_string(i) + ".bin");
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  std::ofstream(folder / "editor") << "#!/bin/sh\nexit 0\n";
-  return true;
-}
-
 bool measured(bool woken, const std::string& manifestUrl, const fs::path& authority, Pace& pace) {
   const std::vector<std::string> lines =
       runInChild({"--download", woken ? "worker" : "timer", manifestUrl, authority.string()}, kChildBound);
@@ -154,7 +142,7 @@ int main(int argc, char** argv) {
   devtls::TlsFiles tls;
   updateserver::PublishedPackage package;
   const fs::path zip = work / "editor.zip";
-  if (!devtls::createThrowawayCa(work / "tls", tls, error) || !buildPackageFolder(work / "content") ||
+  if (!devtls::createThrowawayCa(work / "tls", tls, error) || !writeRandomEditorFolder(work / "content", kFileCount, kFileSize) ||
       !updateserver::zipFolder(work / "content", zip, updateserver::ZipCompression::Store, error) ||
       !updateserver::publishArchive(zip, work / "published", "3.0.0", {}, package, error)) {
     std::fprintf(stderr, "package: %s\n", error.c_str());

@@ -8,9 +8,9 @@
 #include "editor/UpdateText.h"
 #include "platform/digest.h"
 #include "update_server/PackageBuilder.h"
+#include "support/EditorFolder.h"
 #include "update_server/UpdateServer.h"
 
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,18 +48,6 @@ long peakResidentKiB() {
 
 void resetPeakResident() {
   std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-bool buildPackageFolder(const fs::path& folder) {
-  std::vector<unsigned char> bytes(kFileSize);
-  for (std::size_t i = 0; i < kFileCount; ++i) {
-    RAND_bytes(bytes.data(), static_cast<int>(bytes.size()));
-    const fs::path file = folder / ("part" + std::to_string(i / 10)) / ("data" + std::to_string(i) + ".bin");
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  std::ofstream(folder / "editor") << "#!/bin/sh\nexit 0\n";
-  return true;
 }
 
 struct Parts {
@@ -133,7 +121,7 @@ int main() {
 
   updateserver::PublishedPackage package;
   const fs::path zip = work / "editor.zip";
-  if (!buildPackageFolder(work / "content") ||
+  if (!bench::writeRandomEditorFolder(work / "content", kFileCount, kFileSize) ||
       !updateserver::zipFolder(work / "content", zip, updateserver::ZipCompression::Store, error) ||
       !updateserver::publishArchive(zip, work / "published", "3.0.0", updateserver::randomBytes(32), package,
                                     error)) {

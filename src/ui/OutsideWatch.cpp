@@ -37,23 +37,17 @@ std::optional<std::uintmax_t> fileSize(const std::string& path) {
   return ec ? std::nullopt : std::optional<std::uintmax_t>(size);
 }
 
-/// `sizes` of the files of `list` only.
-std::map<std::string, std::optional<std::uintmax_t>> sizesAmong(
-    const std::map<std::string, std::optional<std::uintmax_t>>& sizes, const OutsideWatchList& list) {
-  std::map<std::string, std::optional<std::uintmax_t>> among;
-  for (const std::string& path : list.sizedFiles) {
-    if (const auto found = sizes.find(path); found != sizes.end()) among.insert(*found);
-  }
-  return among;
-}
-
-/// `view`'s missing projects among those of `list`, in the list's order.
-std::vector<std::string> missingAmong(const OutsideView& view, const OutsideWatchList& list) {
-  std::vector<std::string> missing;
+/// What `view` shows of `list`'s page: its missing projects and package sizes among the list's, as a look at that
+/// list answers them.
+OutsideView shownOf(const OutsideView& view, const OutsideWatchList& list) {
+  OutsideView shown{{}, view.installedVersion, view.editorExecutable, {}};
   for (const std::string& path : list.projectPaths) {
-    if (view.projectMissing(path)) missing.push_back(path);
+    if (view.projectMissing(path)) shown.missingProjects.push_back(path);
   }
-  return missing;
+  for (const std::string& path : list.sizedFiles) {
+    if (const auto found = view.fileSizes.find(path); found != view.fileSizes.end()) shown.fileSizes.insert(*found);
+  }
+  return shown;
 }
 
 } // namespace
@@ -133,10 +127,7 @@ void OutsideWatch::Shared::run() {
     if (!seen) break;
 
     // 2. Published always; told only when the page of that list would draw something else.
-    const bool shown = missingAmong(view, watched) != seen->missingProjects ||
-                       view.installedVersion != seen->installedVersion ||
-                       view.editorExecutable != seen->editorExecutable ||
-                       sizesAmong(view.fileSizes, watched) != seen->fileSizes;
+    const bool shown = shownOf(view, watched) != *seen;
     view = std::move(*seen);
     if (!shown || stopping || !changed) continue;
     ++telling;
